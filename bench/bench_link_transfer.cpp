@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/document.h"
 #include "link/enip_dtl.h"
 #include "link/modulelink.h"

@@ -57,9 +57,10 @@ void TerminalUi::EndProgress() {
   progressShown_ = false;
 }
 
-int Run(const ModuleVariant& variant, int argc, char** argv) {
+int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv) {
   CliContext ctx;
   ctx.variant = &variant;
+  ctx.channels = std::move(channels);
   CLI::App app{variant.programName + " command-line companion: offline and online jobs of the " +
                    variant.programName + " configurator (KRN-735 " + variant.modeWord + " module)",
                Lowercase(variant.programName) + "-cli"};

@@ -6,6 +6,7 @@
 
 #include "config/module_variant.h"
 #include "config/user_interface.h"
+#include "link/channel_factory.h"
 
 namespace CLI {
 class App;
@@ -36,6 +37,7 @@ class TerminalUi : public UserInterface {
 
 struct CliContext {
   const ModuleVariant* variant = nullptr;
+  ChannelFactory channels;  // the ENET and SIM drivers, as the entry point bound them
   TerminalUi ui;
   int exitCode = kExitOk;
 };
@@ -45,6 +47,6 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx);
 void RegisterLogixCommands(CLI::App& app, CliContext& ctx);
 void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
 
-int Run(const ModuleVariant& variant, int argc, char** argv);
+int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv);
 
 }  // namespace krn::cli

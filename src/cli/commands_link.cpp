@@ -66,6 +66,7 @@ class CommandHost : public TransactionHost {
 struct ModuleSession {
   ModuleSession(CliContext& ctx, const std::string& path)
       : ui(ctx.ui),
+        dtl(ctx.channels),
         document(*ctx.variant, ui),
         link(dtl, *ctx.variant, ui),
         host(document),

@@ -1,5 +1,11 @@
 // One source, built once per variant: KRN_CLI_VARIANT names the variant's
-// accessor (MonitorVariant or ScannerVariant).
+// accessor (MonitorVariant or ScannerVariant). The SIM driver reaches the
+// simulated chassis embedded in this program.
 #include "cli/cli_context.h"
+#include "sim/embedded_chassis.h"
 
-int main(int argc, char** argv) { return krn::cli::Run(krn::KRN_CLI_VARIANT(), argc, argv); }
+int main(int argc, char** argv) {
+  krn::ChannelFactory channels = krn::TcpChannels();
+  channels.sim = krn::sim::OpenEmbeddedChassis;
+  return krn::cli::Run(krn::KRN_CLI_VARIANT(), std::move(channels), argc, argv);
+}

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image_layout.h"
 
 namespace krn {

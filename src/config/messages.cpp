@@ -1,6 +1,6 @@
 #include "config/messages.h"
 
-#include <cstdio>
+#include "util/format.h"
 
 namespace krn::msg {
 
@@ -15,17 +15,11 @@ std::string AddressesMissing(const ModuleVariant& variant) {
 }
 
 std::string CardFileOverflows(int bitAddress) {
-  char text[96];
-  std::snprintf(text, sizeof text,
-                "Card file at byte address %04d overflows the I/O range (0-2040)", bitAddress);
-  return text;
+  return Format("Card file at byte address %04d overflows the I/O range (0-2040)", bitAddress);
 }
 
 std::string CardFileOverlaps(int bitAddress) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Card file at bit address %04d overlaps with another card file.",
-                bitAddress);
-  return text;
+  return Format("Card file at bit address %04d overlaps with another card file.", bitAddress);
 }
 
 std::string HeardTooManyRacks(unsigned rackCount) {

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <span>
 
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
-#include "link/enip/tcp_channel.h"
-#include "sim/embedded_chassis.h"
 
 namespace krn {
 
@@ -23,21 +20,6 @@ constexpr std::size_t kIdentityReplyCapacity = 504;
 
 BrowsedIdentity FromInfo(const enip::IdentityInfo& info) {
   return {info.vendorId, info.productCode, info.productName};
-}
-
-// "host" or "host:port" (the EtherNet/IP port when none is given).
-void SplitHostPort(const std::string& address, std::string& host, uint16_t& port) {
-  host = address;
-  port = enip::kDefaultTcpPort;
-  const auto colon = address.rfind(':');
-  if (colon == std::string::npos || address.find(':') != colon) return;
-  unsigned value = 0;
-  const char* first = address.data() + colon + 1;
-  const char* last = address.data() + address.size();
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || value == 0 || value > 65535) return;
-  host = address.substr(0, colon);
-  port = static_cast<uint16_t>(value);
 }
 
 std::string ChannelFailureText(const enip::ChannelResult& r, const std::string& address,
@@ -57,15 +39,8 @@ std::string ChannelFailureText(const enip::ChannelResult& r, const std::string& 
 
 }  // namespace
 
-std::string DevicePathText(const std::string& driver, const std::string& address) {
-  return driver + "\\" + address;
-}
-
-std::string ModulePathText(const std::string& driver, const std::string& address, int slot) {
-  return DevicePathText(driver, address) + "\\Backplane\\" + std::to_string(slot);
-}
-
-ChassisBrowser::ChassisBrowser(std::unique_ptr<Dtl> dtl) : dtl_(std::move(dtl)) {}
+ChassisBrowser::ChassisBrowser(std::unique_ptr<Dtl> dtl, ChannelFactory channels)
+    : dtl_(std::move(dtl)), channels_(std::move(channels)) {}
 
 ChassisBrowser::~ChassisBrowser() {
   for (const auto& [name, id] : openDrivers_) dtl_->CloseDriver(id, kBrowseTimeoutMs);
@@ -119,12 +94,13 @@ DeviceAnswer ChassisBrowser::Identify(const std::string& driver, const std::stri
   }
   std::unique_ptr<enip::Channel> channel;
   if (driver == kSimDriver) {
-    channel = std::make_unique<sim::InProcessChannel>(sim::EmbeddedChassis());
-  } else {
-    std::string host;
-    uint16_t port = 0;
-    SplitHostPort(address, host, port);
-    channel = std::make_unique<enip::TcpChannel>(host, port);
+    if (channels_.sim) channel = channels_.sim();
+  } else if (const auto at = enip::ParseHostPort(address); at && channels_.enet) {
+    channel = channels_.enet(*at);
+  }
+  if (!channel) {
+    answer.error = "No device found at " + DevicePathText(driver, address);
+    return answer;
   }
 
   // ListIdentity needs no session: one request, one reply.

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "link/channel_factory.h"
 #include "link/dtl.h"
+#include "link/path_text.h"
 
 namespace krn {
 
@@ -41,16 +43,13 @@ struct BackplaneAnswer {
   std::string error;  // set when the device stopped answering; modules keeps what was found
 };
 
-// "DRIVER\ADDRESS" and "DRIVER\ADDRESS\Backplane\SLOT", as the path dialog
-// and the module link word them.
-std::string DevicePathText(const std::string& driver, const std::string& address);
-std::string ModulePathText(const std::string& driver, const std::string& address, int slot);
 
 class ChassisBrowser {
  public:
   // `dtl` carries the slot requests: a Dtl of the browser's own, so that
-  // browsing never disturbs the module link's sessions.
-  explicit ChassisBrowser(std::unique_ptr<Dtl> dtl);
+  // browsing never disturbs the module link's sessions. ListIdentity goes
+  // over a transport of its own from `channels`, bound as the Dtl's are.
+  ChassisBrowser(std::unique_ptr<Dtl> dtl, ChannelFactory channels);
   ~ChassisBrowser();
   ChassisBrowser(const ChassisBrowser&) = delete;
   ChassisBrowser& operator=(const ChassisBrowser&) = delete;
@@ -79,6 +78,7 @@ class ChassisBrowser {
   bool OpenDriver(const std::string& driver, uint32_t& driverId, std::string& error);
 
   std::unique_ptr<Dtl> dtl_;
+  ChannelFactory channels_;
   bool started_ = false;
   std::map<std::string, uint32_t> openDrivers_;
 };

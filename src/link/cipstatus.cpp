@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "util/format.h"
+
 namespace krn {
 
 namespace {
@@ -92,12 +94,6 @@ std::string_view Lookup(const TextRow (&rows)[N], uint16_t code, std::string_vie
   for (const auto& row : rows)
     if (row.code == code) return row.body;
   return otherwise;
-}
-
-std::string Format(const char* pattern, unsigned value) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, pattern, value);
-  return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 std::string ExtendedLine(uint16_t extended) {

@@ -8,9 +8,8 @@
 #include "link/enip/cip_path.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/link_codes.h"
-#include "link/enip/tcp_channel.h"
 #include "link/enip/unconnected_send.h"
-#include "sim/embedded_chassis.h"
+#include "link/path_text.h"
 
 namespace krn {
 
@@ -26,34 +25,11 @@ constexpr std::size_t kMaxRoute = 255;
 // What one SendRRData can carry, less its items and an Unconnected_Send.
 constexpr std::size_t kMaxRequest = 65000;
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    parts.push_back(text.substr(start, at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
-
-bool ParseNumber(const std::string& text, unsigned max, unsigned& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end && value <= max;
-}
-
-// "host" or "host:port"; false when the port is not a number 1 to 65535.
-bool SplitAddress(const std::string& address, std::string& host, uint16_t& port) {
-  host = address;
-  port = kDefaultTcpPort;
-  const auto colon = address.rfind(':');
-  if (colon == std::string::npos || address.find(':') != colon) return !host.empty();
-  unsigned value = 0;
-  if (!ParseNumber(address.substr(colon + 1), 65535, value) || value == 0) return false;
-  host = address.substr(0, colon);
-  port = static_cast<uint16_t>(value);
-  return !host.empty();
+// "host" or "host:port", port 1 to 65535.
+std::optional<HostPort> DeviceAddress(const std::string& address) {
+  auto at = ParseHostPort(address);
+  if (at && at->port == 0) return std::nullopt;
+  return at;
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -88,7 +64,7 @@ std::string GenericText(uint32_t code) {
 
 }  // namespace
 
-EnipDtl::EnipDtl() = default;
+EnipDtl::EnipDtl(ChannelFactory channels) : channels_(std::move(channels)) {}
 
 EnipDtl::~EnipDtl() {
   StopLibrary();
@@ -170,21 +146,15 @@ std::string EnipDtl::ErrorText(uint32_t code) {
 
 bool EnipDtl::CreateTargetFromPath(const std::string& pathText, DtlTarget& target) {
   target = DtlTarget{};
-  const std::vector<std::string> parts = Split(pathText, '\\');
-  if (parts.size() != 2 && parts.size() != 4) return false;
-  const std::string& driver = parts[0];
-  const std::string& address = parts[1];
-  if (driver.empty() || address.empty() || address.size() > kMaxRoute) return false;
-  std::string host;
-  uint16_t port = 0;
-  if (driver == kDriverNames[kDriverEnet] && !SplitAddress(address, host, port)) return false;
+  const auto parts = ParsePathText(pathText);
+  if (!parts) return false;
+  const std::string& driver = parts->driver;
+  const std::string& address = parts->address;
+  if (address.size() > kMaxRoute) return false;
+  if (driver == kDriverNames[kDriverEnet] && !DeviceAddress(address)) return false;
 
   std::vector<PortHop> hops = {PortHop::Address(kPortEthernet, address)};
-  if (parts.size() == 4) {
-    unsigned slot = 0;
-    if (parts[2] != "Backplane" || !ParseNumber(parts[3], 255, slot)) return false;
-    hops.push_back(PortHop::Slot(kPortBackplane, static_cast<uint8_t>(slot)));
-  }
+  if (parts->slot) hops.push_back(PortHop::Slot(kPortBackplane, static_cast<uint8_t>(*parts->slot)));
   std::vector<uint8_t> route = EncodeRoute(hops);
   if (route.size() > kMaxRoute) return false;
   target.driverName = driver;
@@ -199,21 +169,24 @@ EnipSession* EnipDtl::SessionFor(uint32_t driverId, const std::string& device, u
   std::unique_ptr<Channel> channel;
   std::string name;
   if (driverId == kDriverEnet) {
-    std::string host;
-    uint16_t port = 0;
-    if (!SplitAddress(device, host, port)) {
+    const auto at = DeviceAddress(device);
+    if (!at) {
       code = Failure(kLinkBadTarget, "\"" + device + "\" is not an address (host or host:port)");
       return nullptr;
     }
-    channel = std::make_unique<TcpChannel>(host, port);
-    name = host + ":" + std::to_string(port);
+    channel = channels_.enet(*at);
+    name = at->host + ":" + std::to_string(at->port);
   } else if (driverId == kDriverSim) {
+    if (!channels_.sim) {
+      code = Failure(kLinkNoDevice, "This program has no simulated chassis behind the SIM driver");
+      return nullptr;
+    }
     if (device != kSimAddress) {
       code = Failure(kLinkNoDevice, "No simulated chassis at SIM\\" + device +
                                         "; the SIM driver has one, SIM\\local");
       return nullptr;
     }
-    channel = std::make_unique<sim::InProcessChannel>(sim::EmbeddedChassis());
+    channel = channels_.sim();
     name = "the simulated chassis SIM\\local";
   } else {
     code = Failure(kLinkUnknownDriver, GenericText(kLinkUnknownDriver));

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "link/channel_factory.h"
 #include "link/dtl.h"
 #include "link/enip/session.h"
 
@@ -27,7 +28,7 @@ namespace krn {
 
 class EnipDtl : public Dtl {
  public:
-  EnipDtl();
+  explicit EnipDtl(ChannelFactory channels = TcpChannels());
   ~EnipDtl() override;
 
   uint32_t StartLibrary() override;
@@ -50,6 +51,7 @@ class EnipDtl : public Dtl {
   enip::EnipSession* SessionFor(uint32_t driverId, const std::string& device, uint32_t& code);
   void CloseSessions(uint32_t driverId, uint32_t timeoutMs);
 
+  ChannelFactory channels_;
   bool started_ = false;
   bool open_[2] = {false, false};
   std::map<std::pair<uint32_t, std::string>, std::unique_ptr<enip::EnipSession>> sessions_;

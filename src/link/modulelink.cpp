@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image_layout.h"
 #include "link/cipstatus.h"
-#include "link/image_checksum.h"
+#include "util/format.h"
+#include "config/image_checksum.h"
 #include "link/link_texts.h"
 
 namespace krn {
@@ -31,12 +32,6 @@ constexpr std::size_t kIdentityVendorId = 0;
 constexpr std::size_t kIdentityProductCode = 4;
 constexpr std::size_t kIdentityProductName = 15;  // after the length byte at 14
 constexpr std::size_t kProductNameCompared = 14;
-
-std::string Printf(const char* format, auto... args) {
-  char buffer[160];
-  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-  return std::string(buffer, n > 0 ? std::min(static_cast<std::size_t>(n), sizeof buffer - 1) : 0);
-}
 
 }  // namespace
 
@@ -60,7 +55,7 @@ std::string ModuleLink::StatusText(const DtlReply& reply) {
   if (reply.status >= 0x401 && reply.status <= 0x4FF)
     return CipStatusText(reply.status, reply.extended);
   std::string text = dtl_.ErrorText(reply.status);
-  if (text.empty()) text = Printf("Module request failed with error code 0x%X", reply.status);
+  if (text.empty()) text = Format("Module request failed with error code 0x%X", reply.status);
   return text;
 }
 
@@ -123,7 +118,7 @@ LinkResult ModuleLink::OpenChosenPath(const std::string& pathText) {
     return LinkResult::Failure("RSLinx Path '" + pathText +
                                "' names no module; expected DRIVER\\ADDRESS\\Backplane\\SLOT");
   if (target.route.size() > kMaxRouteSize)
-    return LinkResult::Failure(Printf("The route of RSLinx Path '%s' is too long (%zu bytes)",
+    return LinkResult::Failure(Format("The route of RSLinx Path '%s' is too long (%zu bytes)",
                                       pathText.c_str(), target.route.size()));
   driverName_ = target.driverName;
   routeText_ = pathText;
@@ -252,7 +247,7 @@ LinkResult ModuleLink::ReadConfig(ConfigImage& image) {
     } else if (r.dtl.size == 0 || r.dtl.size > length) {
       // An empty reply would never advance; a longer one does not fit the chunk.
       result = LinkResult::Failure(
-          Printf("The module answered the read of configuration bytes %zu to %zu with %zu "
+          Format("The module answered the read of configuration bytes %zu to %zu with %zu "
                  "bytes; the configuration was not read",
                  offset, offset + length - 1, r.dtl.size));
     } else {

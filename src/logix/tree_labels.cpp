@@ -1,9 +1,8 @@
 #include "logix/tree_labels.h"
 
-#include <cstdio>
-
 #include "config/slot_kinds.h"
 #include "logix/address_text.h"
+#include "util/format.h"
 
 namespace krn {
 
@@ -22,46 +21,38 @@ std::string OccupiedSlotLabel(const RackRecord& rack, int slot, uint16_t first) 
   // for an analog card.
   const uint16_t last = static_cast<uint16_t>(first + bits - 1u);
   const uint8_t dir = rack.IOTypeArray[slot];
-
-  char buf[192];
   if (dir != kDirInput && dir != kDirOutput) {
     if (analog)
-      std::snprintf(buf, sizeof buf,
-                    "%s, Analog (unknown direction), 8 channel - Clx Addr: Undefined",
+      return Format("%s, Analog (unknown direction), 8 channel - Clx Addr: Undefined",
                     name.c_str());
     else
-      std::snprintf(buf, sizeof buf,
-                    "%s, Digital (unknown direction), %u bit - Clx Addr: Undefined", name.c_str(),
+      return Format("%s, Digital (unknown direction), %u bit - Clx Addr: Undefined", name.c_str(),
                     bits);
-    return buf;
   }
 
   const CopyTableEntry* entry = FindSlotEntry(rack, slot);
   const std::string address = entry ? FormatLogixAddress(*entry, analog) : "Undefined";
   const char* direction = dir == kDirInput ? "Input" : "Output";
   if (analog)
-    std::snprintf(buf, sizeof buf, "%s, 8 channel Analog %s(%d - %d) - Clx Addr: %s", name.c_str(),
-                  direction, int{first}, int{last}, address.c_str());
+    return Format("%s, 8 channel Analog %s(%d - %d) - Clx Addr: %s", name.c_str(), direction,
+                  int{first}, int{last}, address.c_str());
   else
-    std::snprintf(buf, sizeof buf, "%s,  %u bit Digital %s(%d - %d) - Clx Addr: %s", name.c_str(),
-                  bits, direction, int{first}, int{last}, address.c_str());
-  return buf;
+    return Format("%s,  %u bit Digital %s(%d - %d) - Clx Addr: %s", name.c_str(), bits, direction,
+                  int{first}, int{last}, address.c_str());
 }
 
 }  // namespace
 
 std::string ModuleLabel(const ConfigImage& image, const ModuleVariant& variant) {
   const std::string name = ImageName(image);
-  char buf[160];
   if (variant.hasPushPullOption)
-    std::snprintf(buf, sizeof buf, "KRN735-%s(%s), Mode:%s, Configuration Signature (%08x)",
+    return Format("KRN735-%s(%s), Mode:%s, Configuration Signature (%08x)",
                   variant.modeWord.c_str(), name.c_str(),
                   OnePushPullPerScan(image) ? "One P-P per scan" : "All P-P per scan",
                   unsigned{image.CfgId});
   else
-    std::snprintf(buf, sizeof buf, "KRN735-%s(%s), Configuration Signature (%08x)",
-                  variant.modeWord.c_str(), name.c_str(), unsigned{image.CfgId});
-  return buf;
+    return Format("KRN735-%s(%s), Configuration Signature (%08x)", variant.modeWord.c_str(),
+                  name.c_str(), unsigned{image.CfgId});
 }
 
 std::string RackLabel(const RackRecord& rack) {

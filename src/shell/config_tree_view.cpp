@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QStyleOptionViewItem>
 
-#include "config/dialogs/module_properties_dialog.h"
-#include "config/dialogs/rack_properties_dialog.h"
+#include "shell/dialogs/module_properties_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/edits.h"
 #include "config/messages.h"
 #include "config/racks.h"

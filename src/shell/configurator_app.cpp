@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "link/enip_dtl.h"
+#include "sim/embedded_chassis.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
@@ -24,7 +25,9 @@ DocTemplate DefaultDocTemplate(const ModuleVariant& variant) {
   t.createView = [](ShellDocument& doc, UserInterface& ui, QWidget* parent) {
     return new ConfigTreeView(doc, ui, parent);
   };
-  t.createDtl = [] { return std::make_unique<EnipDtl>(); };
+  t.channels = TcpChannels();
+  t.channels.sim = sim::OpenEmbeddedChassis;
+  t.createDtl = [](const ChannelFactory& channels) { return std::make_unique<EnipDtl>(channels); };
   return t;
 }
 
@@ -33,6 +36,7 @@ ConfiguratorApp::ConfiguratorApp(DocTemplate docTemplate, UserInterface* ui)
       settings_(QString::fromStdString(m_pDocTemplate.variant->programName)) {
   if (!ui) {
     ownUi_ = std::make_unique<QtUserInterface>(ApplicationName());
+    ownUi_->channels = m_pDocTemplate.channels;
     const ModuleVariant* variant = m_pDocTemplate.variant;
     ownUi_->messageHelpContext = [variant](const QString& text) {
       return static_cast<int>(MessageHelpContext(text, *variant));
@@ -98,7 +102,7 @@ bool ConfiguratorApp::CreateDocumentAndFrame() {
     emit recentFilesChanged();
   });
 
-  std::unique_ptr<Dtl> dtl = m_pDocTemplate.createDtl ? m_pDocTemplate.createDtl() : nullptr;
+  std::unique_ptr<Dtl> dtl = m_pDocTemplate.createDtl ? m_pDocTemplate.createDtl(m_pDocTemplate.channels) : nullptr;
   frame_ = std::make_unique<CMainFrame>(*this, *document_, std::move(dtl));
   if (!frame_->Create()) return false;
   document_->dialogParent = frame_.get();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "config/module_variant.h"
+#include "link/channel_factory.h"
 #include "link/dtl.h"
 #include "shell/file_dialogs.h"
 #include "shell/recent_file_list.h"
@@ -35,9 +36,12 @@ struct DocTemplate {
   std::function<std::unique_ptr<ShellDocument>(const ModuleVariant&, UserInterface&)>
       createDocument;
   std::function<ConfigTreeView*(ShellDocument&, UserInterface&, QWidget* parent)> createView;
+  // The transports of the ENET and SIM drivers, for the module link and the
+  // path browser alike.
+  ChannelFactory channels;
   // The network layer of the main window's module link; none leaves the
   // link unable to open.
-  std::function<std::unique_ptr<Dtl>()> createDtl;
+  std::function<std::unique_ptr<Dtl>(const ChannelFactory&)> createDtl;
 };
 
 enum class OpenOutcome { Opened, Cancelled, Failed };

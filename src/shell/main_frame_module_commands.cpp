@@ -6,7 +6,7 @@
 #include "config/messages.h"
 #include "config/racks.h"
 #include "link/transactions.h"
-#include "logix/export_tags_dialog.h"
+#include "shell/dialogs/export_tags_dialog.h"
 #include "logix/tag_export.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "link/pathdialog.h"
+#include "shell/browse/pathdialog.h"
 #include "shell/module_progress_dialog.h"
 
 namespace krn::shell {
@@ -80,7 +80,7 @@ void QtUserInterface::EndBusy() {
 
 std::optional<std::string> QtUserInterface::ChooseModulePath() {
   if (pathChooser) return pathChooser(parent_);
-  CPathSelectDlg dialog(applicationTitle_, parent_);
+  CPathSelectDlg dialog(applicationTitle_, channels, parent_);
   // The dialog is for choosing: the ordinary cursor, even inside a wait.
   const bool busy = busyDepth_ > 0;
   if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/user_interface.h"
+#include "link/channel_factory.h"
 
 class QWidget;
 
@@ -35,6 +36,8 @@ class QtUserInterface : public UserInterface {
 
   // Replaces the path dialog ("RsLinx Path Selection"), for instance in tests.
   std::function<std::optional<std::string>(QWidget* parent)> pathChooser;
+  // The drivers the path dialog browses.
+  ChannelFactory channels;
 
   // The help context of a message box, from its text (0 when it has none);
   // F1 while the box is shown asks for help on it.

@@ -17,14 +17,22 @@ std::unique_ptr<SimModule> DemoModule(ModuleKind kind, int slot) {
 
 }  // namespace
 
+void InsertDemoModules(SimChassis& chassis) {
+  chassis.Insert(kEmbeddedMonitorSlot, DemoModule(ModuleKind::Monitor, kEmbeddedMonitorSlot));
+  chassis.Insert(kEmbeddedScannerSlot, DemoModule(ModuleKind::Scanner, kEmbeddedScannerSlot));
+}
+
 SharedChassis& EmbeddedChassis() {
   static SharedChassis* shared = [] {
     auto* s = new SharedChassis;
-    s->chassis.Insert(kEmbeddedMonitorSlot, DemoModule(ModuleKind::Monitor, kEmbeddedMonitorSlot));
-    s->chassis.Insert(kEmbeddedScannerSlot, DemoModule(ModuleKind::Scanner, kEmbeddedScannerSlot));
+    InsertDemoModules(s->chassis);
     return s;
   }();
   return *shared;
+}
+
+std::unique_ptr<enip::Channel> OpenEmbeddedChassis() {
+  return std::make_unique<InProcessChannel>(EmbeddedChassis());
 }
 
 enip::ChannelResult InProcessChannel::Connect(enip::Clock::time_point) {

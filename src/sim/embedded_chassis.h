@@ -24,6 +24,13 @@ struct SharedChassis {
 
 SharedChassis& EmbeddedChassis();
 
+// Puts the demonstration modules into a chassis: a monitor in
+// kEmbeddedMonitorSlot and a scanner in kEmbeddedScannerSlot.
+void InsertDemoModules(SimChassis& chassis);
+
+// A new connection to the embedded chassis: what a program binds to its SIM driver.
+std::unique_ptr<enip::Channel> OpenEmbeddedChassis();
+
 // A connection to a chassis by plain calls: the request bytes go through the
 // same codec as on TCP, and the replies come back as a byte stream.
 class InProcessChannel : public enip::Channel {

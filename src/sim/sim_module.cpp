@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image_layout.h"
-#include "link/image_checksum.h"
+#include "config/image_checksum.h"
 
 namespace krn::sim {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image.h"
 #include "config/image_layout.h"
 #include "config/slot_kinds.h"

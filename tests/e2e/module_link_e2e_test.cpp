@@ -6,7 +6,7 @@
 
 #include "config/messages.h"
 #include "link/cipstatus.h"
-#include "link/image_checksum.h"
+#include "config/image_checksum.h"
 #include "link_harness.h"
 
 namespace krn::test {

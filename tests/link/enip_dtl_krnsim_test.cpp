@@ -4,11 +4,12 @@
 
 #include <chrono>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image.h"
 #include "link/enip/link_codes.h"
 #include "link/enip_dtl.h"
 #include "support/krnsim_process.h"
+#include "support/own_sim_chassis.h"
 
 namespace krn {
 namespace {
@@ -27,7 +28,8 @@ struct Call {
 
 class DtlSession {
  public:
-  explicit DtlSession(const std::string& pathText) {
+  explicit DtlSession(const std::string& pathText, ChannelFactory channels = TcpChannels())
+      : dtl(std::move(channels)) {
     EXPECT_EQ(dtl.StartLibrary(), 0u);
     std::vector<std::string> drivers;
     EXPECT_EQ(dtl.DriverList(drivers, 5000), 0u);
@@ -211,21 +213,26 @@ TEST(EnipDtlKrnsim, StoppedSimulatorRefuses) {
                 " refused the connection; is the address and port right?");
 }
 
-TEST(EnipDtlSim, EmbeddedChassisWithoutHardware) {
-  DtlSession monitor("SIM\\local\\Backplane\\3");
+TEST(EnipDtlSim, SimDriverReachesTheBoundChassis) {
+  test::OwnSimChassis chassis;
+  DtlSession monitor("SIM\\local\\Backplane\\3", chassis.Channels());
   Call c = monitor.Send(0x01, kIdentityPath, {}, 504);
   ASSERT_EQ(c.reply.status, 0u) << monitor.dtl.ErrorText(c.reply.status);
   EXPECT_EQ(ProductName(c), "CLX-KRN735-MON");
-  DtlSession scanner("SIM\\local\\Backplane\\4");
+  DtlSession scanner("SIM\\local\\Backplane\\4", chassis.Channels());
   EXPECT_EQ(ProductName(scanner.Send(0x01, kIdentityPath, {}, 504)), "CLX-KRN735-MAS");
   EXPECT_EQ(scanner.Send(0x0E, kHeardPath, {}, 228).data.size(), 228u);
-  DtlSession empty("SIM\\local\\Backplane\\9");
+  DtlSession empty("SIM\\local\\Backplane\\9", chassis.Channels());
   EXPECT_EQ(empty.Send(0x01, kIdentityPath).reply.status, 0x401u);
-  DtlSession elsewhere("SIM\\plant7\\Backplane\\3");
+  DtlSession elsewhere("SIM\\plant7\\Backplane\\3", chassis.Channels());
   c = elsewhere.Send(0x01, kIdentityPath);
   EXPECT_EQ(c.reply.status, kLinkNoDevice);
   EXPECT_EQ(elsewhere.dtl.ErrorText(c.reply.status),
             "No simulated chassis at SIM\\plant7; the SIM driver has one, SIM\\local");
+
+  // A program that binds no chassis has none behind SIM.
+  DtlSession unbound("SIM\\local\\Backplane\\3");
+  EXPECT_EQ(unbound.Send(0x01, kIdentityPath).reply.status, kLinkNoDevice);
 }
 
 TEST(EnipDtlStates, CallsOutOfOrderGiveCodesWithTexts) {

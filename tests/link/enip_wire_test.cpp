@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "link/enip/cip_message.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/frame_assembler.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image.h"
 #include "config/module_variant.h"
 #include "link/dtl.h"

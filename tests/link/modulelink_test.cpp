@@ -7,7 +7,7 @@
 #include "config/image_layout.h"
 #include "fake_dtl.h"
 #include "link/cipstatus.h"
-#include "link/image_checksum.h"
+#include "config/image_checksum.h"
 #include "support/recording_ui.h"
 
 namespace krn {

@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "config/dialogs/module_properties_dialog.h"
-#include "config/dialogs/rack_properties_dialog.h"
+#include "shell/dialogs/module_properties_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "shell_fixture.h"
 
 namespace krn::shell::test {

@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include "config/dialogs/rack_properties_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/messages.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"

@@ -27,8 +27,8 @@
 
 #include "config/document.h"
 #include "config/racks.h"
-#include "link/pathdialog.h"
-#include "link/rswho.h"
+#include "shell/browse/pathdialog.h"
+#include "shell/browse/rswho.h"
 #include "logix/allocation.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"

@@ -14,10 +14,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "config/dialogs/rack_properties_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/messages.h"
 #include "link/link_texts.h"
-#include "logix/export_tags_dialog.h"
+#include "shell/dialogs/export_tags_dialog.h"
 #include "logix/tag_export.h"
 #include "module_commands_fixture.h"
 #include "shell/command_ids.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image.h"
 #include "link/enip_dtl.h"
 #include "support/krnsim_process.h"

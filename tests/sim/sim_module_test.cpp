@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image.h"
 #include "link/enip/cip_message.h"
 #include "link/enip/cip_path.h"

@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
 #include "link/enip/register_session.h"

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "link/enip/host_port.h"
 #include "sim/fault_plan.h"
 #include "sim/heard_network.h"
 #include "sim/sim_chassis.h"
@@ -50,25 +51,6 @@ bool ReadFile(const std::string& path, std::string& content) {
   if (!in) return false;
   content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-bool SplitHostPort(const std::string& text, std::string& host, uint16_t& port) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  try {
-    const unsigned long value = std::stoul(text.substr(colon + 1));
-    if (value > 65535 || text.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
-      return false;
-    }
-    port = static_cast<uint16_t>(value);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
 }
 
 int Fail(const std::string& message) {
@@ -172,9 +154,10 @@ int main(int argc, char** argv) {
   }
 
   sim::ServerSettings serverSettings;
-  if (!SplitHostPort(listen, serverSettings.host, serverSettings.port)) {
-    return Fail("--listen \"" + listen + "\" is not HOST:PORT");
-  }
+  const auto listenAt = enip::ParseHostPort(listen);
+  if (!listenAt) return Fail("--listen \"" + listen + "\" is not HOST:PORT");
+  serverSettings.host = listenAt->host;
+  serverSettings.port = listenAt->port;
   sim::SimChassis chassis;
   chassis.Insert(slot, std::move(module));
   sim::SimServer server(chassis, serverSettings);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 
 namespace krn::enip {
 

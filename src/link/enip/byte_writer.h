@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 
 namespace krn::enip {
 

@@ -1,6 +1,6 @@
 #include "link/enip/frame_assembler.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "link/enip/encapsulation.h"
 
 namespace krn::enip {

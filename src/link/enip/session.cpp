@@ -1,6 +1,6 @@
 #include "link/enip/session.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/link_codes.h"
 #include "link/enip/register_session.h"

@@ -30,7 +30,7 @@ class CRSWho : public QWidget {
 
   // `settingsApplication` is the program whose settings remember the ENET
   // devices ("Lookwell" or "Pacewell"); `dtl` carries the browse requests.
-  CRSWho(QString settingsApplication, std::unique_ptr<Dtl> dtl, QWidget* parent = nullptr);
+  CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent = nullptr);
   ~CRSWho() override;
 
   // The current selection as a path text ("ENET\192.168.1.20\Backplane\3");

@@ -1,4 +1,4 @@
-#include "config/dialogs/module_properties_dialog.h"
+#include "shell/dialogs/module_properties_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,6 @@
-#include "link/rswho.h"
+#include "shell/browse/rswho.h"
+
+#include "link/enip_dtl.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,10 +62,10 @@ QTreeWidgetItem* DeviceOf(QTreeWidgetItem* item) {
 
 }  // namespace
 
-CRSWho::CRSWho(QString settingsApplication, std::unique_ptr<Dtl> dtl, QWidget* parent)
+CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent)
     : QWidget(parent),
       settingsApplication_(std::move(settingsApplication)),
-      browser_(std::move(dtl)) {
+      browser_(std::make_unique<EnipDtl>(channels), channels) {
   setObjectName(QStringLiteral("CRSWho"));
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("rswhoTree"));

@@ -1,6 +1,6 @@
-#include "link/image_checksum.h"
+#include "config/image_checksum.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/image.h"
 #include "config/image_layout.h"
 

@@ -1,4 +1,4 @@
-#include "config/dialogs/rack_properties_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "link/pathdialog.h"
+#include "shell/browse/pathdialog.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "link/enip_dtl.h"
-#include "link/rswho.h"
+#include "shell/browse/rswho.h"
 
 namespace krn {
 
@@ -20,15 +20,14 @@ constexpr int kHeightUnits = 257;
 
 }  // namespace
 
-CPathSelectDlg::CPathSelectDlg(QString settingsApplication, QWidget* parent,
-                               std::unique_ptr<Dtl> dtl)
+CPathSelectDlg::CPathSelectDlg(QString settingsApplication, ChannelFactory channels,
+                               QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("RsLinx Path Selection"));
   setObjectName(QStringLiteral("CPathSelectDlg"));
   setProperty("krnHelpContext", kPathDialogHelpContext);
-  if (!dtl) dtl = std::make_unique<EnipDtl>();
 
-  m_rsWho = new CRSWho(std::move(settingsApplication), std::move(dtl), this);
+  m_rsWho = new CRSWho(std::move(settingsApplication), std::move(channels), this);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setDefault(true);
   cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -1,4 +1,4 @@
-#include "logix/export_tags_dialog.h"
+#include "shell/dialogs/export_tags_dialog.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/channel_factory.h"
 #include "link/dtl.h"
 
 class QPushButton;
@@ -23,10 +24,9 @@ class CPathSelectDlg : public QDialog {
 
  public:
   // `settingsApplication` is the program whose settings remember the
-  // browser's devices; `dtl` (made when none is given) carries the browse
-  // requests and makes the target of the accepted path.
-  explicit CPathSelectDlg(QString settingsApplication, QWidget* parent = nullptr,
-                          std::unique_ptr<Dtl> dtl = nullptr);
+  // browser's devices; `channels` carry the browse requests (the ENET and
+  // SIM drivers as the program bound them).
+  CPathSelectDlg(QString settingsApplication, ChannelFactory channels, QWidget* parent = nullptr);
   ~CPathSelectDlg() override;
 
   CRSWho* m_rsWho;

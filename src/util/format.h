@@ -1,0 +1,18 @@
+// printf-style formatting into a std::string, with the compiler checking
+// each format against its arguments. The texts the system shows keep their
+// exact printf layouts (zero-padded addresses, hex signatures).
+#pragma once
+
+#include <string>
+
+namespace krn {
+
+#if defined(__GNUC__) || defined(__clang__)
+#define KRN_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define KRN_PRINTF_FORMAT(f, a)
+#endif
+
+std::string Format(const char* format, ...) KRN_PRINTF_FORMAT(1, 2);
+
+}  // namespace krn
