@@ -86,7 +86,11 @@ FileStatus WriteFileAtomically(const std::string& path, std::string_view content
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return FileStatus::Failed(FileStage::Create, EISDIR);
   // Renaming over a file needs only the folder's permission; a file the user
-  // made read-only stays protected as if it were written in place.
+  // made read-only stays protected as if it were written in place. Its mode
+  // bits decide, so that the superuser (who passes every access check) does
+  // not replace it either.
+  if (exists && (existing.st_mode & 0222) == 0)
+    return FileStatus::Failed(FileStage::Create, EACCES);
   if (exists && ::access(target.c_str(), W_OK) != 0)
     return FileStatus::Failed(FileStage::Create, errno);
 

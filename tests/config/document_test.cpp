@@ -221,8 +221,7 @@ TEST_F(DocumentTest, SaveKeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(dir.Listing(), "link.lkw;real.lkw;");
 }
 
-TEST_F(DocumentTest, ReadOnlyFileOrFolderRefusesTheSave) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+TEST_F(DocumentTest, ReadOnlyFileRefusesTheSaveEvenForTheSuperuser) {
   const std::string file = dir.Path("ro.lkw");
   test::WriteText(file, "old");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
@@ -230,7 +229,10 @@ TEST_F(DocumentTest, ReadOnlyFileOrFolderRefusesTheSave) {
   EXPECT_FALSE(doc.SaveConfiguration(file));
   ExpectOneMessage("Access to " + file + " was denied.");
   EXPECT_EQ(test::FileText(file), "old");
+}
 
+TEST_F(DocumentTest, ReadOnlyFolderRefusesTheSave) {
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   const std::string path = dir.Path("ro/a.lkw");
   std::filesystem::create_directory(dir.Path("ro"));
   test::WriteText(path, "old");
