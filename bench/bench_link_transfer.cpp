@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "util/byte_order.h"
 #include "config/document.h"
 #include "link/enip_dtl.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
 #include "support/krnsim_process.h"
+#include "util/byte_order.h"
 
 namespace krn {
 namespace {
@@ -41,10 +41,9 @@ class SilentUi : public UserInterface {
  public:
   std::string path;
   // The clearing question is answered OK; anything else is a failure.
-  MsgResult Message(const std::string& text, const std::string&, MsgButtons,
-                    MsgIcon icon) override {
-    if (icon != MsgIcon::Exclamation)
-      std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
+  MsgResult Show(const UserMessage& m) override {
+    if (m.id != MessageId::ClearModuleQuestion)
+      std::fprintf(stderr, "unexpected message: %s\n", m.text.c_str());
     return MsgResult::Ok;
   }
   void BeginBusy() override {}
@@ -56,7 +55,6 @@ class NoWindow : public TransactionHost {
  public:
   bool NewFileKeepingLink() override { return true; }
   void RebuildTree() override {}
-  void EnableExportTags() override {}
 };
 
 // A configuration with every rack in use, so that no chunk is trivial.

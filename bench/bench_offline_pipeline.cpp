@@ -22,7 +22,7 @@ namespace {
 class SilentUi : public UserInterface {
  public:
   int messages = 0;
-  MsgResult Message(const std::string&, const std::string&, MsgButtons, MsgIcon) override {
+  MsgResult Show(const UserMessage&) override {
     ++messages;
     return MsgResult::Ok;
   }

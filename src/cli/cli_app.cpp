@@ -17,15 +17,14 @@ std::string Lowercase(std::string s) {
 
 }  // namespace
 
-MsgResult TerminalUi::Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                              MsgIcon icon) {
-  (void)icon;
+MsgResult TerminalUi::Show(const UserMessage& message) {
   EndProgress();
-  if (!title.empty()) std::cerr << title << ": ";
-  std::cerr << text << '\n';
+  if (!message.title.empty()) std::cerr << message.title << ": ";
+  std::cerr << message.text << '\n';
+  const MsgButtons buttons = message.buttons;
   if (buttons == MsgButtons::Ok) return MsgResult::Ok;
-  // A question or a refusal with OK and Cancel. Refusals end the command
-  // whatever the answer, so only questions really need an answer here.
+  // Refusals end the command whatever the answer: no need to wait for one.
+  if (message.kind == MessageKind::Refusal) return MsgResult::Cancel;
   if (assumeYes) return buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
   if (!isatty(STDIN_FILENO)) return MsgResult::Cancel;
   std::cerr << "Continue? [y/N] " << std::flush;

@@ -23,8 +23,7 @@ class TerminalUi : public UserInterface {
   bool assumeYes = false;
   std::string modulePath;  // from --path; ChooseModulePath returns it
 
-  MsgResult Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                    MsgIcon icon) override;
+  MsgResult Show(const UserMessage& message) override;
   void BeginBusy() override {}
   void EndBusy() override {}
   std::optional<std::string> ChooseModulePath() override;

@@ -23,6 +23,14 @@ std::optional<ConfigImage> LoadConfigForCommand(CliContext& ctx, const std::stri
   return doc.Image();
 }
 
+std::unique_ptr<ConfigDocument> LoadDocumentForCommand(CliContext& ctx, const std::string& path) {
+  auto image = LoadConfigForCommand(ctx, path);
+  if (!image) return nullptr;
+  auto doc = std::make_unique<ConfigDocument>(*ctx.variant, ctx.ui);
+  doc->Image() = *image;
+  return doc;
+}
+
 bool SaveConfigForCommand(CliContext& ctx, const ConfigImage& image, const std::string& inputPath,
                           const std::string& outPath) {
   ConfigDocument doc(*ctx.variant, ctx.ui);
@@ -62,12 +70,6 @@ CLI::Option* AddOutputOption(CLI::App& command, std::string& outPath, bool requi
   option->type_name("OUT");
   if (required) option->required();
   return option;
-}
-
-MsgResult NoticeOnlyUi::Message(const std::string& text, const std::string& title,
-                                MsgButtons buttons, MsgIcon icon) {
-  target_->Message(text, title, MsgButtons::Ok, icon);
-  return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
 }
 
 }  // namespace krn::cli

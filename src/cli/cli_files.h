@@ -4,11 +4,13 @@
 // through ctx.ui (stderr) and sets ctx.exitCode to kExitRefused.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/cli_context.h"
+#include "config/document.h"
 #include "config/image.h"
 
 namespace CLI {
@@ -27,6 +29,9 @@ bool Refuse(CliContext& ctx, const std::string& text);
 // on with a configuration that was read only in part.
 std::optional<ConfigImage> LoadConfigForCommand(CliContext& ctx, const std::string& path);
 
+// The same, in a document of its own, for the offline commands.
+std::unique_ptr<ConfigDocument> LoadDocumentForCommand(CliContext& ctx, const std::string& path);
+
 // Saves `image` as Save File does, atomically: to `outPath`, or back to
 // `inputPath` when `outPath` is empty. A failure is shown and refuses the
 // command; the previous file is then untouched and no new file is left.
@@ -44,21 +49,5 @@ std::optional<std::string> ReadFileForCommand(CliContext& ctx, const std::string
 
 // The common `-o,--output OUT` option.
 CLI::Option* AddOutputOption(CLI::App& command, std::string& outPath, bool required = false);
-
-// A user interface for refusals that must not stop for an answer: the message
-// goes to ctx.ui as a notice and every OK/Cancel box answers Cancel. Questions
-// that should go on with --yes are asked through ctx.ui itself.
-class NoticeOnlyUi : public UserInterface {
- public:
-  explicit NoticeOnlyUi(UserInterface& target) : target_(&target) {}
-  MsgResult Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                    MsgIcon icon) override;
-  void BeginBusy() override { target_->BeginBusy(); }
-  void EndBusy() override { target_->EndBusy(); }
-  std::optional<std::string> ChooseModulePath() override { return target_->ChooseModulePath(); }
-
- private:
-  UserInterface* target_;
-};
 
 }  // namespace krn::cli

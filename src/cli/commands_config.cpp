@@ -13,6 +13,7 @@
 #include "config/messages.h"
 #include "config/racks.h"
 #include "config/slot_kinds.h"
+#include "logix/offline_commands.h"
 
 namespace krn::cli {
 
@@ -83,8 +84,7 @@ void FromHeardCommand(CliContext& ctx, const ConfigArgs& a) {
   }
   ConfigImage image;
   ClearImage(image, *ctx.variant);
-  NoticeOnlyUi ui(ctx.ui);  // a refusal here ends the command whatever the answer
-  if (!BuildFromHeard(image, heard, *ctx.variant, ui)) {
+  if (!BuildFromHeard(image, heard, *ctx.variant, ctx.ui)) {
     ctx.exitCode = kExitRefused;
     return;
   }
@@ -92,9 +92,9 @@ void FromHeardCommand(CliContext& ctx, const ConfigArgs& a) {
 }
 
 void SetDirectionsCommand(CliContext& ctx, const ConfigArgs& a) {
-  auto image = LoadConfigForCommand(ctx, a.file);
-  if (!image || !CheckRackIndex(ctx, *image, a.rack)) return;
-  RackRecord& rack = image->Racks[a.rack];
+  auto doc = LoadDocumentForCommand(ctx, a.file);
+  if (!doc || !CheckRackIndex(ctx, doc->Image(), a.rack)) return;
+  const RackRecord& rack = doc->Image().Racks[a.rack];
   std::array<DirectionChoice, kSlotsPerRack> choices{};
   for (int s = 0; s < kSlotsPerRack; ++s) {
     const DirectionChoice shown = ShownDirection(rack.IOTypeArray[s]);
@@ -116,9 +116,8 @@ void SetDirectionsCommand(CliContext& ctx, const ConfigArgs& a) {
     }
     choices[s] = wanted;
   }
-  StoreRackDirections(rack, choices);
-  UpdateCfgId(*image);
-  SaveConfigForCommand(ctx, *image, a.file, a.out);
+  OfflineCommands(*doc).SetRackDirections(a.rack, choices);
+  SaveConfigForCommand(ctx, doc->Image(), a.file, a.out);
 }
 
 void SetNameCommand(CliContext& ctx, const ConfigArgs& a) {
@@ -130,28 +129,23 @@ void SetNameCommand(CliContext& ctx, const ConfigArgs& a) {
     Refuse(ctx, "The module name cannot contain a line break.");
     return;
   }
-  auto image = LoadConfigForCommand(ctx, a.file);
-  if (!image) return;
-  bool onePerScan = OnePushPullPerScan(*image);
+  auto doc = LoadDocumentForCommand(ctx, a.file);
+  if (!doc) return;
+  bool onePerScan = OnePushPullPerScan(doc->Image());
   if (a.onePushPull) onePerScan = true;
   if (a.allPushPull) onePerScan = false;
-  StoreModuleProperties(*image, *ctx.variant, a.name, onePerScan);
-  UpdateCfgId(*image);
-  SaveConfigForCommand(ctx, *image, a.file, a.out);
+  OfflineCommands(*doc).SetModuleProperties(a.name, onePerScan);
+  SaveConfigForCommand(ctx, doc->Image(), a.file, a.out);
 }
 
 void DeleteRackCommand(CliContext& ctx, const ConfigArgs& a) {
-  auto image = LoadConfigForCommand(ctx, a.file);
-  if (!image || !CheckRackIndex(ctx, *image, a.rack)) return;
-  if (AllAddressesDefined(*image) &&
-      ctx.ui.Message(std::string(msg::kClearAddressesQuestion), {}, MsgButtons::OkCancel,
-                     MsgIcon::None) != MsgResult::Ok) {
+  auto doc = LoadDocumentForCommand(ctx, a.file);
+  if (!doc || !CheckRackIndex(ctx, doc->Image(), a.rack)) return;
+  if (OfflineCommands(*doc).DeleteRack(a.rack) != EditOutcome::Done) {
     Refuse(ctx, "Nothing was changed (add --yes to confirm).");
     return;
   }
-  DeleteRack(*image, a.rack);
-  UpdateCfgId(*image);
-  SaveConfigForCommand(ctx, *image, a.file, a.out);
+  SaveConfigForCommand(ctx, doc->Image(), a.file, a.out);
 }
 
 }  // namespace

@@ -20,21 +20,13 @@ namespace krn::cli {
 
 namespace {
 
-// Refusals (OK and Cancel without an icon) end a command whatever the
-// answer, so they are shown without waiting for one; questions go to the
-// terminal, where --yes answers them.
+// The terminal's user interface for module commands (the progress and the
+// path from --path come from it too).
 class ModuleCommandUi : public UserInterface {
  public:
   explicit ModuleCommandUi(TerminalUi& terminal) : terminal_(terminal) {}
 
-  MsgResult Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                    MsgIcon icon) override {
-    if (buttons == MsgButtons::OkCancel && icon == MsgIcon::None) {
-      terminal_.Message(text, title, MsgButtons::Ok, icon);
-      return MsgResult::Cancel;
-    }
-    return terminal_.Message(text, title, buttons, icon);
-  }
+  MsgResult Show(const UserMessage& message) override { return terminal_.Show(message); }
   void BeginBusy() override { terminal_.BeginBusy(); }
   void EndBusy() override { terminal_.EndBusy(); }
   std::optional<std::string> ChooseModulePath() override { return terminal_.ChooseModulePath(); }
@@ -56,7 +48,6 @@ class CommandHost : public TransactionHost {
     return true;
   }
   void RebuildTree() override {}
-  void EnableExportTags() override {}
 
  private:
   ConfigDocument& document_;

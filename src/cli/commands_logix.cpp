@@ -6,9 +6,11 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_files.h"
+#include "config/command_gates.h"
 #include "config/messages.h"
 #include "config/racks.h"
 #include "logix/allocation.h"
+#include "logix/offline_commands.h"
 #include "logix/tag_export.h"
 #include "logix/tree_labels.h"
 
@@ -26,23 +28,11 @@ struct LogixArgs {
 // The highest slot number of a ControlLogix chassis (17 slots).
 constexpr unsigned kMaxChassisSlot = 16;
 
-// 151 and 165 end the command whatever the answer, so they are notices here.
-bool RefuseWithGate(CliContext& ctx, const std::string& text) {
-  NoticeOnlyUi ui(ctx.ui);
-  ui.Message(text, {}, MsgButtons::OkCancel, MsgIcon::None);
-  ctx.exitCode = kExitRefused;
-  return false;
-}
-
-bool DirectionsDefined(CliContext& ctx, const ConfigImage& image) {
-  return AllDirectionsDefined(image) || RefuseWithGate(ctx, std::string(msg::kDirectionsMissing));
-}
-
 void ShowCommand(CliContext& ctx, const LogixArgs& a) {
   const auto image = LoadConfigForCommand(ctx, a.file);
   if (!image) return;
   std::string text = ModuleLabel(*image, *ctx.variant) + '\n';
-  const int racks = static_cast<int>(std::min<uint32_t>(image->NumRacks, kMaxRacks));
+  const int racks = RacksInUse(*image);
   for (int r = 0; r < racks; ++r) {
     const RackRecord& rack = image->Racks[r];
     text += "  " + RackLabel(rack) + '\n';
@@ -52,23 +42,22 @@ void ShowCommand(CliContext& ctx, const LogixArgs& a) {
 }
 
 void AllocateCommand(CliContext& ctx, const LogixArgs& a) {
-  auto image = LoadConfigForCommand(ctx, a.file);
-  if (!image || !DirectionsDefined(ctx, *image)) return;
-  if (!AllocateLogixAddresses(*image, *ctx.variant, ctx.ui)) {
-    // The message said which space ran out; a half-allocated configuration
-    // is not written.
+  auto doc = LoadDocumentForCommand(ctx, a.file);
+  if (!doc) return;
+  // A refusal or an overflow was shown; a half-allocated configuration is
+  // not written.
+  if (OfflineCommands(*doc).AutoAllocate() != EditOutcome::Done) {
     ctx.exitCode = kExitRefused;
     return;
   }
-  UpdateCfgId(*image);
-  SaveConfigForCommand(ctx, *image, a.file, a.out);
+  SaveConfigForCommand(ctx, doc->Image(), a.file, a.out);
 }
 
 void ExportTagsCommand(CliContext& ctx, const LogixArgs& a) {
   const auto image = LoadConfigForCommand(ctx, a.file);
-  if (!image || !DirectionsDefined(ctx, *image)) return;
-  if (!AllAddressesDefined(*image)) {
-    RefuseWithGate(ctx, msg::AddressesMissing(*ctx.variant));
+  if (!image) return;
+  if (!ExportTagsGate(*image, *ctx.variant, ctx.ui)) {
+    ctx.exitCode = kExitRefused;
     return;
   }
   const TagExportOptions options{.moduleSlot = a.slot, .inputOnly = a.inputOnly};

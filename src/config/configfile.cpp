@@ -189,7 +189,7 @@ bool ReadRackBody(LineReader& lines, RackRecord& rack) {
 }  // namespace
 
 void WriteConfigFile(const ConfigImage& image, std::string& out) {
-  const uint32_t racks = std::min<uint32_t>(image.NumRacks, kMaxRacks);
+  const auto racks = static_cast<uint32_t>(RacksInUse(image));
   out.resize(kMaxHeaderLength + racks * kMaxRackLength);
   TextWriter w(out.data());
   w.Text("Number of Racks: ");

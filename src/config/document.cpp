@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "config/atomic_file.h"
+#include "config/command_gates.h"
 #include "config/configfile.h"
 #include "config/input_file.h"
 #include "config/messages.h"
@@ -29,6 +30,10 @@ void ConfigDocument::MakeEmpty() {
   if (disableExportTags) disableExportTags();
 }
 
+void ConfigDocument::OfferExportTags() {
+  if (enableExportTags && ExportTagsMayRun(image_)) enableExportTags();
+}
+
 bool ConfigDocument::NewConfiguration() {
   formatError_ = false;
   MakeEmpty();
@@ -47,7 +52,7 @@ void ConfigDocument::LoadFrom(ChunkedLineReader& lines) {
   // A read that failed is a file error, reported by the caller instead.
   if (result.formatError && !lines.Failed()) {
     formatError_ = true;
-    ui_->Tell(std::string(msg::kFileFormatError), MsgIcon::Exclamation);
+    ui_->Show(msg::Numbered(MessageId::FileFormatError));
   }
 }
 
@@ -70,8 +75,7 @@ bool ConfigDocument::OpenConfiguration(const std::string& path) {
   }
   modified_ = false;
   if (closeModuleLink) closeModuleLink();
-  if (AllDirectionsDefined(image_) && AllAddressesDefined(image_) && enableExportTags)
-    enableExportTags();
+  OfferExportTags();
   filePath_ = path;
   return true;
 }

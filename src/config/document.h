@@ -63,6 +63,10 @@ class ConfigDocument {
   std::function<void()> enableExportTags;
   std::function<void()> closeModuleLink;
 
+  // Enables Export Tags when the configuration now allows it (after an
+  // open, an upload or an allocation; nothing else ever enables it).
+  void OfferExportTags();
+
  private:
   const ModuleVariant* variant_;
   UserInterface* ui_;

@@ -112,6 +112,13 @@ uint32_t Crc32(const uint8_t* data, std::size_t size, uint32_t crc = 0);
 
 // The name up to its NUL (at most 17 characters are ever read).
 std::string ImageName(const ConfigImage& image);
+
+// The racks in use: NumRacks, but never more records than the image holds,
+// whatever an uploaded or damaged image says.
+inline int RacksInUse(const ConfigImage& image) {
+  return image.NumRacks < static_cast<uint32_t>(kMaxRacks) ? static_cast<int>(image.NumRacks)
+                                                           : kMaxRacks;
+}
 // Zeroes the first 16 name bytes and copies at most 15 characters, as the
 // Module Properties dialog stores a name; the last two bytes stay as they are.
 void StoreModuleName(ConfigImage& image, std::string_view name);

@@ -37,3 +37,57 @@ std::string SaveChangesQuestion(const std::string& title) {
 }
 
 }  // namespace krn::msg
+
+namespace krn::msg {
+
+UserMessage Refusal(std::string text) {
+  return {MessageId::None,      MessageKind::Refusal, std::move(text), {},
+          MsgButtons::OkCancel, MsgIcon::None};
+}
+
+UserMessage Question(std::string text, MsgButtons buttons, MsgIcon icon) {
+  return {MessageId::None, MessageKind::Question, std::move(text), {}, buttons, icon};
+}
+
+UserMessage Notice(std::string text, MsgIcon icon) {
+  return {MessageId::None, MessageKind::Notice, std::move(text), {}, MsgButtons::Ok, icon};
+}
+
+UserMessage Report(std::string text, std::string title, MsgIcon icon) {
+  return {MessageId::None,  MessageKind::Report, std::move(text),
+          std::move(title), MsgButtons::Ok,      icon};
+}
+
+namespace {
+
+UserMessage NumberedBox(MessageId id, const ModuleVariant& variant, int bitAddress) {
+  UserMessage m;
+  switch (id) {
+    case MessageId::DirectionsMissing: m = Refusal(std::string(kDirectionsMissing)); break;
+    case MessageId::FileFormatError: m = Notice(std::string(kFileFormatError)); break;
+    case MessageId::ClearModuleQuestion: m = Question(ClearModuleQuestion(variant)); break;
+    case MessageId::AddressesMissing: m = Refusal(AddressesMissing(variant)); break;
+    case MessageId::ConfigurationEmpty: m = Refusal(std::string(kConfigurationEmpty)); break;
+    case MessageId::CardFileOverflows: m = Refusal(CardFileOverflows(bitAddress)); break;
+    case MessageId::CardFileOverlaps: m = Refusal(CardFileOverlaps(bitAddress)); break;
+    case MessageId::ClearAddressesQuestion:
+      m = Question(std::string(kClearAddressesQuestion), MsgButtons::OkCancel, MsgIcon::None);
+      break;
+    case MessageId::None: break;
+  }
+  m.id = id;
+  return m;
+}
+
+}  // namespace
+
+UserMessage Numbered(MessageId id, const ModuleVariant& variant) {
+  return NumberedBox(id, variant, 0);
+}
+
+UserMessage Numbered(MessageId id, int bitAddress) {
+  // Only 164 and 165 use the variant's words; the others read the same in both.
+  return NumberedBox(id, MonitorVariant(), bitAddress);
+}
+
+}  // namespace krn::msg

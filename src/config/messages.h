@@ -7,8 +7,22 @@
 #include <string_view>
 
 #include "config/module_variant.h"
+#include "config/user_interface.h"
 
 namespace krn::msg {
+
+// The numbered message box of `id`: its text, kind, buttons and icon. 164 and
+// 165 speak of the module by the variant's word; 203 and 204 name the card
+// file's bit address.
+UserMessage Numbered(MessageId id, const ModuleVariant& variant);
+UserMessage Numbered(MessageId id, int bitAddress = 0);
+
+// Unnumbered message boxes of each kind.
+UserMessage Refusal(std::string text);
+UserMessage Question(std::string text, MsgButtons buttons = MsgButtons::OkCancel,
+                     MsgIcon icon = MsgIcon::Exclamation);
+UserMessage Notice(std::string text, MsgIcon icon = MsgIcon::Exclamation);
+UserMessage Report(std::string text, std::string title, MsgIcon icon = MsgIcon::Stop);
 
 // 151: a refusal when some occupied slot has no direction.
 inline constexpr std::string_view kDirectionsMissing =

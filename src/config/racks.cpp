@@ -13,11 +13,6 @@ namespace {
 constexpr int kLastByteAddress = 254;  // card files end here at the latest
 constexpr char kAutoScanName[] = "Auto_Scan";
 
-// Never more records than the image holds, whatever NumRacks says.
-int RacksInUse(const ConfigImage& image) {
-  return static_cast<int>(std::min<uint32_t>(image.NumRacks, kMaxRacks));
-}
-
 int HeardRackCount(const HeardConfig& heard) {
   return std::min<int>(heard.RackCount, kMaxRacks);
 }
@@ -33,12 +28,12 @@ bool CheckHeardRacks(const HeardConfig& heard, UserInterface& ui) {
     // ends at 65535 and overflows.
     const auto last = static_cast<uint16_t>(rack.ByteAddress + rack.DLen - 1);
     if (last > kLastByteAddress) {
-      ui.Message(msg::CardFileOverflows(bitAddress), {}, MsgButtons::OkCancel, MsgIcon::None);
+      ui.Show(msg::Numbered(MessageId::CardFileOverflows, bitAddress));
       return false;
     }
     for (int b = rack.ByteAddress; b <= last; ++b) {
       if (taken[b]) {
-        ui.Message(msg::CardFileOverlaps(bitAddress), {}, MsgButtons::OkCancel, MsgIcon::None);
+        ui.Show(msg::Numbered(MessageId::CardFileOverlaps, bitAddress));
         return false;
       }
       taken[b] = true;
@@ -51,7 +46,7 @@ bool BuildFromHeard(ConfigImage& image, const HeardConfig& heard, const ModuleVa
                     UserInterface& ui) {
   if (heard.RackCount == 0) return false;
   if (heard.RackCount > kMaxRacks) {
-    ui.Message(msg::HeardTooManyRacks(heard.RackCount), {}, MsgButtons::Ok, MsgIcon::Exclamation);
+    ui.Tell(msg::HeardTooManyRacks(heard.RackCount));
     return false;
   }
   if (!CheckHeardRacks(heard, ui)) return false;

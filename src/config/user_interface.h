@@ -13,11 +13,44 @@ enum class MsgIcon { None, Exclamation, Stop, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
+// What a message box is for, so that each user interface can treat it right
+// without reading its text:
+// - Refusal: gates a command (OK and Cancel, no icon); the command ends
+//   whatever the answer.
+// - Question: the command goes on only on OK (or Yes).
+// - Notice: tells what happened (OK).
+// - Report: a failed step of module work, under a title that names the step.
+enum class MessageKind { Refusal, Question, Notice, Report };
+
+// The system's numbered messages: each number is the message's string-table
+// number and, offset by the help base, its help context. Every other message
+// is None.
+enum class MessageId : int {
+  None = 0,
+  DirectionsMissing = 151,
+  FileFormatError = 152,
+  ClearModuleQuestion = 164,
+  AddressesMissing = 165,
+  ConfigurationEmpty = 202,
+  CardFileOverflows = 203,
+  CardFileOverlaps = 204,
+  ClearAddressesQuestion = 205,
+};
+
+struct UserMessage {
+  MessageId id = MessageId::None;
+  MessageKind kind = MessageKind::Notice;
+  std::string text;
+  std::string title;  // empty: the application's title
+  MsgButtons buttons = MsgButtons::Ok;
+  MsgIcon icon = MsgIcon::Exclamation;
+};
+
 // One step of long module work, for a progress display.
 struct ProgressStep {
-  std::string text;   // what is being done, e.g. "Writing configuration"
-  int done = 0;       // chunks sent, polls made, ...
-  int total = 0;      // 0 when unknown
+  std::string text;  // what is being done, e.g. "Writing configuration"
+  int done = 0;      // chunks sent, polls made, ...
+  int total = 0;     // 0 when unknown
   bool cancellable = false;
 };
 
@@ -25,9 +58,8 @@ class UserInterface {
  public:
   virtual ~UserInterface() = default;
 
-  // A modal message box. An empty title means the application's title.
-  virtual MsgResult Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                            MsgIcon icon) = 0;
+  // A modal message box.
+  virtual MsgResult Show(const UserMessage& message) = 0;
 
   // Wait cursor; calls nest.
   virtual void BeginBusy() = 0;
@@ -45,10 +77,10 @@ class UserInterface {
   }
   virtual void EndProgress() {}
 
-  // Convenience: a plain notice with OK.
+  // Convenience: an unnumbered notice with OK.
   void Tell(const std::string& text, MsgIcon icon = MsgIcon::Exclamation,
             const std::string& title = {}) {
-    Message(text, title, MsgButtons::Ok, icon);
+    Show({MessageId::None, MessageKind::Notice, text, title, MsgButtons::Ok, icon});
   }
 };
 

@@ -7,16 +7,13 @@
 
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
+#include "link/enip/link_codes.h"
 
 namespace krn {
 
 namespace {
 
 constexpr const char* kSimDriver = "SIM";
-constexpr uint8_t kGetAttributesAll = 0x01;
-// Identity object, class 1, instance 1: word count, then the segments.
-const std::vector<uint8_t> kIdentityPath = {0x02, 0x20, 0x01, 0x24, 0x01};
-constexpr std::size_t kIdentityReplyCapacity = 504;
 
 BrowsedIdentity FromInfo(const enip::IdentityInfo& info) {
   return {info.vendorId, info.productCode, info.productName};
@@ -156,13 +153,14 @@ BackplaneAnswer ChassisBrowser::ProbeBackplane(const std::string& driver,
     DtlTargetRecord record;
     record.driverId = driverId;
     record.route = std::move(target.route);
-    std::array<uint8_t, kIdentityReplyCapacity> reply{};
-    const DtlReply r = dtl_->CipMessageSend(record, kGetAttributesAll, kIdentityPath, nullptr, 0,
-                                            reply.data(), reply.size(), timeoutMs);
+    std::array<uint8_t, enip::kIdentityReplyCapacity> reply{};
+    const DtlReply r =
+        dtl_->CipMessageSend(record, enip::kIdentityRequestService, enip::kIdentityRequestPath,
+                             nullptr, 0, reply.data(), reply.size(), timeoutMs);
     if (r.status == 0) {
       const auto info = enip::DecodeIdentityAttributes(std::span(reply.data(), r.size));
       if (info) answer.modules.push_back({slot, FromInfo(*info)});
-    } else if (r.status < 0x400 || r.status > 0x7FF) {
+    } else if (!enip::IsCipStatus(r.status)) {
       // Not a CIP answer: the device itself stopped answering.
       answer.error = dtl_->ErrorText(r.status);
       return answer;

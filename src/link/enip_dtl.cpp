@@ -56,7 +56,7 @@ std::string GenericText(uint32_t code) {
     case kLinkReplyTooLarge: return "The device sent more reply data than expected";
     default: break;
   }
-  if (code >= 0x400 && code <= 0x4FF) {
+  if (IsCipGeneralError(code) || code == kCipStatusBase) {
     return "CIP error: general status " + Hex(code & 0xFF, 2);
   }
   return "Unknown status " + Hex(code, 4);
@@ -154,7 +154,8 @@ bool EnipDtl::CreateTargetFromPath(const std::string& pathText, DtlTarget& targe
   if (driver == kDriverNames[kDriverEnet] && !DeviceAddress(address)) return false;
 
   std::vector<PortHop> hops = {PortHop::Address(kPortEthernet, address)};
-  if (parts->slot) hops.push_back(PortHop::Slot(kPortBackplane, static_cast<uint8_t>(*parts->slot)));
+  if (parts->slot)
+    hops.push_back(PortHop::Slot(kPortBackplane, static_cast<uint8_t>(*parts->slot)));
   std::vector<uint8_t> route = EncodeRoute(hops);
   if (route.size() > kMaxRoute) return false;
   target.driverName = driver;
@@ -259,7 +260,7 @@ DtlReply EnipDtl::CipMessageSend(const DtlTargetRecord& target, uint8_t service,
   }
   if (copied > 0) std::copy_n(mr->data.begin(), copied, reply);
   result.size = copied;
-  result.status = mr->generalStatus == kCipSuccess ? 0 : 0x400u + mr->generalStatus;
+  result.status = mr->generalStatus == kCipSuccess ? 0 : kCipStatusBase + mr->generalStatus;
   result.extended = mr->extended.empty() ? 0 : mr->extended.front();
   return result;
 }

@@ -6,23 +6,23 @@
 #include <cstdio>
 #include <thread>
 
-#include "util/byte_order.h"
+#include "config/image_checksum.h"
 #include "config/image_layout.h"
 #include "link/cipstatus.h"
-#include "util/format.h"
-#include "config/image_checksum.h"
+#include "link/enip/identity.h"
+#include "link/enip/link_codes.h"
 #include "link/link_texts.h"
+#include "util/byte_order.h"
+#include "util/format.h"
 
 namespace krn {
 
 namespace {
 
 // Request paths: their length in 16-bit words, then the logical segments.
-const std::vector<uint8_t> kIdentityPath = {0x02, 0x20, 0x01, 0x24, 0x01};
 const std::vector<uint8_t> kModuleClassPath = {0x01, 0x20, 0xC6};
 const std::vector<uint8_t> kHeardConfigPath = {0x03, 0x20, 0xC6, 0x24, 0x01, 0x30, 0x02};
 
-constexpr std::size_t kIdentityReplyCapacity = 504;
 constexpr std::size_t kCommandReplyCapacity = 510;
 constexpr std::size_t kWriteReplyCapacity = 480;
 constexpr std::size_t kMaxRouteSize = 255;
@@ -40,7 +40,7 @@ void SleepMilliseconds(int milliseconds) {
 }
 
 bool StatusSucceeded(uint32_t status) {
-  return status == 0 || (status >= 0x400 && status <= 0x7FF && (status & 0xFF) == 0);
+  return status == 0 || (enip::IsCipStatus(status) && (status & 0xFF) == 0);
 }
 
 ModuleLink::ModuleLink(Dtl& dtl, const ModuleVariant& variant, UserInterface& ui,
@@ -52,8 +52,7 @@ ModuleLink::~ModuleLink() {
 }
 
 std::string ModuleLink::StatusText(const DtlReply& reply) {
-  if (reply.status >= 0x401 && reply.status <= 0x4FF)
-    return CipStatusText(reply.status, reply.extended);
+  if (enip::IsCipGeneralError(reply.status)) return CipStatusText(reply.status, reply.extended);
   std::string text = dtl_.ErrorText(reply.status);
   if (text.empty()) text = Format("Module request failed with error code 0x%X", reply.status);
   return text;
@@ -100,7 +99,7 @@ bool ModuleLink::EnsureOpen() {
       path ? OpenChosenPath(*path) : LinkResult::Failure(std::string(kOperationCanceled));
   if (!opened.Ok()) {
     busy.End();
-    ui_.Message(opened.Error(), {}, MsgButtons::Ok, MsgIcon::Stop);
+    ui_.Tell(opened.Error(), MsgIcon::Stop);
     // Nothing of a failed opening stays behind: the next try starts afresh.
     Release();
     routeText_.clear();
@@ -152,7 +151,7 @@ void ModuleLink::Release() {
   if (driverOpen_) {
     const uint32_t code = dtl_.CloseDriver(driverIndex_, kRequestTimeoutMs);
     driverOpen_ = false;
-    if (code != 0) ui_.Message(StatusText({code, 0, 0}), {}, MsgButtons::Ok, MsgIcon::Stop);
+    if (code != 0) ui_.Tell(StatusText({code, 0, 0}), MsgIcon::Stop);
   }
   if (libraryStarted_) {
     dtl_.StopLibrary();
@@ -180,10 +179,10 @@ int16_t ModuleLink::ModuleSlot() {
   for (std::size_t i = start; i < routeText_.size() && slot <= 0x7FFF; ++i)
     slot = slot * 10 + (routeText_[i] - '0');
   if (digits == 0 || slot > 0x7FFF) {
-    ui_.Message("RSLinx Path '" + routeText_ +
-                    "' does not end in a chassis slot number; choose the module itself in the "
-                    "path dialog",
-                {}, MsgButtons::Ok, MsgIcon::Stop);
+    ui_.Tell("RSLinx Path '" + routeText_ +
+                 "' does not end in a chassis slot number; choose the module itself in the "
+                 "path dialog",
+             MsgIcon::Stop);
     return -1;
   }
   return static_cast<int16_t>(slot);
@@ -210,9 +209,9 @@ LinkResult ModuleLink::CheckIdentity() {
   LinkResult last = LinkResult::Success();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Zero-filled, so a short reply reads as no match rather than stale bytes.
-    std::array<uint8_t, kIdentityReplyCapacity> reply{};
-    const Reply r = Send(kServiceGetAttributesAll, kIdentityPath, nullptr, 0, reply.data(),
-                         reply.size(), kRequestTimeoutMs);
+    std::array<uint8_t, enip::kIdentityReplyCapacity> reply{};
+    const Reply r = Send(enip::kIdentityRequestService, enip::kIdentityRequestPath, nullptr, 0,
+                         reply.data(), reply.size(), kRequestTimeoutMs);
     if (r.result.Ok()) return JudgeIdentity(reply.data());
     last = r.result;
     sleep_(kIdentityRetryWaitMs);

@@ -19,15 +19,11 @@ ModuleTransactions::ModuleTransactions(ModuleLink& link, ConfigDocument& documen
       variant_(document.Variant()) {}
 
 void ModuleTransactions::Report(const LinkResult& result, const std::string& title, MsgIcon icon) {
-  ui_.Message(result.Error(), title, MsgButtons::Ok, icon);
+  ui_.Show(msg::Report(result.Error(), title, icon));
 }
 
-bool ModuleTransactions::Prompt(const std::string& text) {
-  return ui_.Message(text, {}, MsgButtons::OkCancel, MsgIcon::Exclamation) == MsgResult::Ok;
-}
-
-void ModuleTransactions::Notice(const std::string& text) {
-  ui_.Message(text, {}, MsgButtons::OkCancel, MsgIcon::None);
+bool ModuleTransactions::AskToClearModule() {
+  return ui_.Show(msg::Numbered(MessageId::ClearModuleQuestion, variant_)) == MsgResult::Ok;
 }
 
 TransactionOutcome ModuleTransactions::UploadConfig() {
@@ -45,7 +41,7 @@ TransactionOutcome ModuleTransactions::UploadConfig() {
   }
   UpdateCfgId(image);
   host_.RebuildTree();
-  if (AllDirectionsDefined(image) && AllAddressesDefined(image)) host_.EnableExportTags();
+  document_.OfferExportTags();
   busy.End();
   document_.SetModified();
   return read.Ok() ? TransactionOutcome::Done : TransactionOutcome::Failed;
@@ -53,19 +49,8 @@ TransactionOutcome ModuleTransactions::UploadConfig() {
 
 TransactionOutcome ModuleTransactions::DownloadConfig() {
   ConfigImage& image = document_.Image();
-  if (image.NumRacks == 0 && image.CfgId == 0) {
-    Notice(std::string(msg::kConfigurationEmpty));
-    return TransactionOutcome::Refused;
-  }
-  if (!AllDirectionsDefined(image)) {
-    Notice(std::string(msg::kDirectionsMissing));
-    return TransactionOutcome::Refused;
-  }
-  if (!AllAddressesDefined(image)) {
-    Notice(msg::AddressesMissing(variant_));
-    return TransactionOutcome::Refused;
-  }
-  if (!Prompt(msg::ClearModuleQuestion(variant_))) return TransactionOutcome::Cancelled;
+  if (!DownloadMayRun(image, variant_, ui_)) return TransactionOutcome::Refused;
+  if (!AskToClearModule()) return TransactionOutcome::Cancelled;
   if (!link_.EnsureOpen()) return TransactionOutcome::Cancelled;
 
   BusyScope busy(ui_);
@@ -86,7 +71,7 @@ TransactionOutcome ModuleTransactions::DownloadConfig() {
 }
 
 TransactionOutcome ModuleTransactions::StartAutoConfiguration() {
-  if (!Prompt(msg::ClearModuleQuestion(variant_))) return TransactionOutcome::Cancelled;
+  if (!AskToClearModule()) return TransactionOutcome::Cancelled;
   // Stopped at its save-changes question, New File keeps the user's
   // configuration; building over it would throw it away.
   if (!host_.NewFileKeepingLink()) return TransactionOutcome::Cancelled;

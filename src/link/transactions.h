@@ -4,6 +4,7 @@
 // through a TransactionHost; the main window (or the command line) calls them.
 #pragma once
 
+#include "config/command_gates.h"
 #include "config/document.h"
 #include "config/heard_config.h"
 #include "config/racks.h"
@@ -24,7 +25,6 @@ class TransactionHost {
   // stopped it at the save-changes question.
   virtual bool NewFileKeepingLink() = 0;
   virtual void RebuildTree() = 0;
-  virtual void EnableExportTags() = 0;
 };
 
 // How a transaction ended; the main window needs none of it (every failure
@@ -51,8 +51,7 @@ class ModuleTransactions {
 
  private:
   void Report(const LinkResult& result, const std::string& title, MsgIcon icon);
-  bool Prompt(const std::string& text);
-  void Notice(const std::string& text);
+  bool AskToClearModule();  // 164
   // Polls the heard record until the scan completes; false after a report.
   TransactionOutcome AwaitAutoScan(BusyScope& busy);
 

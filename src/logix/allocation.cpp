@@ -27,10 +27,6 @@ SerialRule SerialRuleFor(const RackRecord& rack, CopyTableKind kind) {
   return {0, false, true};
 }
 
-int RackCount(const ConfigImage& image) {
-  return static_cast<int>(std::min<uint32_t>(image.NumRacks, kMaxRacks));
-}
-
 bool Fits(uint16_t offset, uint16_t size) {
   return offset + size <= kAreaFitLimit;
 }
@@ -43,7 +39,7 @@ class Allocator {
   // Inputs start in I and move to S, for good, at the first rack whose block
   // no longer fits in I.
   bool PlaceInputs(CopyTableKind kind) {
-    for (int r = 0; r < RackCount(image_); ++r) {
+    for (int r = 0; r < RacksInUse(image_); ++r) {
       RackRecord& rack = image_.Racks[r];
       const uint16_t size = KindSize(rack, kind);
       // A rack without cards of the kind needs no room.
@@ -59,7 +55,7 @@ class Allocator {
   }
 
   bool PlaceOutputs(CopyTableKind kind, const ModuleVariant& variant) {
-    for (int r = 0; r < RackCount(image_); ++r) {
+    for (int r = 0; r < RacksInUse(image_); ++r) {
       RackRecord& rack = image_.Racks[r];
       const uint16_t size = KindSize(rack, kind);
       if (size == 0) continue;
@@ -80,7 +76,7 @@ class Allocator {
 
  private:
   bool Overflow(const std::string& text) {
-    ui_.Message(text, {}, MsgButtons::Ok, MsgIcon::Exclamation);
+    ui_.Tell(text);
     return false;
   }
 

@@ -53,10 +53,6 @@ std::string QuoteContent(const std::string& text) {
   return s;
 }
 
-int RackCount(const ConfigImage& image) {
-  return static_cast<int>(std::min<uint32_t>(image.NumRacks, kMaxRacks));
-}
-
 // The bytes of data a section writes for a card: the entry's Length, but
 // never more than the card itself holds, so that a damaged entry cannot
 // name points of the next card or blow the file up.
@@ -74,7 +70,7 @@ class TagLines {
         name_(QuoteContent(ImageName(image))),
         slotText_(std::to_string(options.moduleSlot)) {
     // Each section walks every slot: find each slot's kind and entry once.
-    for (int r = 0; r < RackCount(image_); ++r) {
+    for (int r = 0; r < RacksInUse(image_); ++r) {
       const auto refs = SlotEntryRefs(image_.Racks[r]);
       for (int slot = 0; slot < kSlotsPerRack; ++slot)
         if (const auto& ref = refs[slot])
@@ -96,7 +92,7 @@ class TagLines {
     const std::string midPrefix = "\",\"\",\"\",\"" + array;
     TextPiece<64> midW;  // `","","","<array><w>` for the word at hand
     const std::size_t lineMax = head.size() + midPrefix.size() + 48;
-    for (int r = 0; r < RackCount(image_); ++r) {
+    for (int r = 0; r < RacksInUse(image_); ++r) {
       const RackRecord& rack = image_.Racks[r];
       uint16_t n = static_cast<uint16_t>(rack.ByteAddress * 8u);
       for (int slot = 0; slot < kSlotsPerRack; ++slot) {
@@ -141,7 +137,7 @@ class TagLines {
     const TextPiece<64> head("ALIAS,\"\",\"" + name_ + namePart);
     const TextPiece<64> mid("\",\"\",\"\",\"" + array);
     const std::size_t lineMax = head.size() + mid.size() + 32;
-    for (int r = 0; r < RackCount(image_); ++r) {
+    for (int r = 0; r < RacksInUse(image_); ++r) {
       const RackRecord& rack = image_.Racks[r];
       uint16_t n = static_cast<uint16_t>(rack.ByteAddress * 8u);
       for (int slot = 0; slot < kSlotsPerRack; ++slot) {
@@ -231,7 +227,7 @@ class TagLines {
 // lines, each at its longest.
 std::size_t EstimatedSize(const ConfigImage& image, std::size_t nameSize) {
   std::size_t lines = 16;
-  for (int r = 0; r < RackCount(image); ++r)
+  for (int r = 0; r < RacksInUse(image); ++r)
     for (int slot = 0; slot < kSlotsPerRack; ++slot) lines += image.Racks[r].DSlotLen[slot] * 9u;
   return 2 * lines * (2 * nameSize + 96) + 4096;
 }

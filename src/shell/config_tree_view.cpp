@@ -6,14 +6,15 @@
 #include <QMouseEvent>
 #include <QStyleOptionViewItem>
 
-#include "shell/dialogs/module_properties_dialog.h"
-#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/edits.h"
 #include "config/messages.h"
 #include "config/racks.h"
 #include "logix/allocation.h"
+#include "logix/offline_commands.h"
 #include "logix/tree_labels.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/module_properties_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "shell/icons.h"
 #include "shell/shell_document.h"
 
@@ -100,7 +101,7 @@ void ConfigTreeView::RebuildTree() {
 
   const ConfigImage& image = Image();
   // The image holds 16 rack records; a count beyond that names no more.
-  const int racks = static_cast<int>(std::min<uint32_t>(image.NumRacks, kMaxRacks));
+  const int racks = RacksInUse(image);
   for (int r = 0; r < racks; ++r) {
     const RackRecord& rack = image.Racks[static_cast<std::size_t>(r)];
     auto* rackItem = new QTreeWidgetItem(moduleItem_);
@@ -142,7 +143,7 @@ void ConfigTreeView::RelabelRack(int r) {
 
 void ConfigTreeView::RelabelAll() {
   RelabelModule();
-  const int racks = static_cast<int>(std::min<uint32_t>(Image().NumRacks, kMaxRacks));
+  const int racks = RacksInUse(Image());
   for (int r = 0; r < racks; ++r) RelabelRack(r);
 }
 
@@ -163,9 +164,7 @@ int ConfigTreeView::SelectedRack() const {
   const uint32_t itemData = ItemData(currentItem());
   if ((itemData & kKindMask) != kRackKind) return -1;
   const int r = static_cast<int>(itemData & 0xFFu);
-  return r < static_cast<int>(std::min<uint32_t>(document_.Core().Image().NumRacks, kMaxRacks))
-             ? r
-             : -1;
+  return r < RacksInUse(document_.Core().Image()) ? r : -1;
 }
 
 void ConfigTreeView::OnEditModuleProperties() {
@@ -175,9 +174,8 @@ void ConfigTreeView::OnEditModuleProperties() {
   dialog.SetName(ImageName(image));
   if (variant.hasPushPullOption) dialog.SetAllCardsPerScan(OnePushPullPerScan(image) ? 0 : 1);
   if (dialog.exec() != ModulePropertiesDialog::kOk) return;
-  StoreModuleProperties(image, variant, dialog.Name(), dialog.AllCardsPerScan() == 0);
-  UpdateCfgId(image);
-  document_.Core().SetModified();
+  OfflineCommands(document_.Core())
+      .SetModuleProperties(dialog.Name(), dialog.AllCardsPerScan() == 0);
   RelabelModule();
 }
 
@@ -186,45 +184,24 @@ void ConfigTreeView::OnEditRackProperties() {
   // node selected there is no rack to edit.
   const int r = SelectedRack();
   if (r < 0) return;
-  RackRecord& rack = Image().Racks[static_cast<std::size_t>(r)];
   RackPropertiesDialog dialog(window());
-  dialog.LoadFromRack(rack);
+  dialog.LoadFromRack(Image().Racks[static_cast<std::size_t>(r)]);
   if (dialog.exec() != QDialog::Accepted) return;
-  dialog.StoreToRack(rack);
-  UpdateCfgId(Image());
-  document_.Core().SetModified();
+  OfflineCommands(document_.Core()).SetRackDirections(r, dialog.Directions());
   RelabelRack(r);
   RelabelModule();
 }
 
 void ConfigTreeView::OnAutoAllocate() {
-  ConfigImage& image = Image();
-  if (!AllDirectionsDefined(image)) {
-    ui_.Message(std::string(msg::kDirectionsMissing), {}, MsgButtons::OkCancel, MsgIcon::None);
-    return;
-  }
-  AllocateLogixAddresses(image, document_.Variant(), ui_);
-  UpdateCfgId(image);
-  document_.Core().SetModified();
-  if (AllAddressesDefined(image) && document_.Core().enableExportTags)
-    document_.Core().enableExportTags();
-  // Also after an overflow stop: the racks placed before it hold new
-  // addresses and the signature changed, and the tree shows what is stored.
-  RelabelAll();
+  // Also after an overflow stop the tree shows what is stored: the racks
+  // placed before it hold new addresses.
+  if (OfflineCommands(document_.Core()).AutoAllocate() != EditOutcome::Refused) RelabelAll();
 }
 
 void ConfigTreeView::OnDeleteRack() {
   const int r = SelectedRack();
   if (r < 0) return;
-  ConfigImage& image = Image();
-  if (AllAddressesDefined(image) &&
-      ui_.Message(std::string(msg::kClearAddressesQuestion), {}, MsgButtons::OkCancel,
-                  MsgIcon::None) != MsgResult::Ok)
-    return;
-  DeleteRack(image, r);
-  UpdateCfgId(image);
-  document_.Core().SetModified();
-  RebuildTree();
+  if (OfflineCommands(document_.Core()).DeleteRack(r) == EditOutcome::Done) RebuildTree();
 }
 
 QRect ConfigTreeView::LabelRect(const QTreeWidgetItem* item) const {

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "link/enip_dtl.h"
-#include "sim/embedded_chassis.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
@@ -13,6 +12,7 @@
 #include "shell/main_frame.h"
 #include "shell/qt_user_interface.h"
 #include "shell/shell_document.h"
+#include "sim/embedded_chassis.h"
 
 namespace krn::shell {
 
@@ -37,9 +37,8 @@ ConfiguratorApp::ConfiguratorApp(DocTemplate docTemplate, UserInterface* ui)
   if (!ui) {
     ownUi_ = std::make_unique<QtUserInterface>(ApplicationName());
     ownUi_->channels = m_pDocTemplate.channels;
-    const ModuleVariant* variant = m_pDocTemplate.variant;
-    ownUi_->messageHelpContext = [variant](const QString& text) {
-      return static_cast<int>(MessageHelpContext(text, *variant));
+    ownUi_->messageHelpContext = [](MessageId id) {
+      return static_cast<int>(MessageHelpContext(id));
     };
     ui = ownUi_.get();
   }
@@ -102,7 +101,8 @@ bool ConfiguratorApp::CreateDocumentAndFrame() {
     emit recentFilesChanged();
   });
 
-  std::unique_ptr<Dtl> dtl = m_pDocTemplate.createDtl ? m_pDocTemplate.createDtl(m_pDocTemplate.channels) : nullptr;
+  std::unique_ptr<Dtl> dtl =
+      m_pDocTemplate.createDtl ? m_pDocTemplate.createDtl(m_pDocTemplate.channels) : nullptr;
   frame_ = std::make_unique<CMainFrame>(*this, *document_, std::move(dtl));
   if (!frame_->Create()) return false;
   document_->dialogParent = frame_.get();

@@ -55,27 +55,10 @@ constexpr Topic kTopics[] = {
     {kHelpMessageBase + 205, "messages.htm#msg205"},
 };
 
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 }  // namespace
 
-uint32_t MessageHelpContext(const QString& text, const ModuleVariant& variant) {
-  if (text == Q(msg::kDirectionsMissing)) return kHelpMessageBase + 151;
-  if (text == Q(msg::kFileFormatError)) return kHelpMessageBase + 152;
-  if (text == Q(msg::ClearModuleQuestion(variant))) return kHelpMessageBase + 164;
-  if (text == Q(msg::AddressesMissing(variant))) return kHelpMessageBase + 165;
-  if (text == Q(msg::kConfigurationEmpty)) return kHelpMessageBase + 202;
-  // 203 and 204 carry a bit address; their wording before it is fixed.
-  const QString overflow = Q(msg::CardFileOverflows(0)).section(QLatin1Char('0'), 0, 0);
-  const QString overlap = Q(msg::CardFileOverlaps(0)).section(QLatin1Char('0'), 0, 0);
-  if (text.startsWith(overflow) && text.contains(QLatin1String("overflows")))
-    return kHelpMessageBase + 203;
-  if (text.startsWith(overlap) && text.contains(QLatin1String("overlaps")))
-    return kHelpMessageBase + 204;
-  if (text == Q(msg::kClearAddressesQuestion)) return kHelpMessageBase + 205;
-  return 0;
+uint32_t MessageHelpContext(MessageId id) {
+  return id == MessageId::None ? 0 : kHelpMessageBase + static_cast<uint32_t>(id);
 }
 
 QString HelpTopicOf(uint32_t context, const ModuleVariant& variant) {
@@ -126,7 +109,7 @@ bool HelpSystem::Request(uint32_t context, HelpKind kind) {
       break;
     default: failure = QStringLiteral("Unrecognized Help Command"); break;
   }
-  ui_.Message(failure.toStdString(), {}, MsgButtons::Ok, MsgIcon::Stop);
+  ui_.Tell(failure.toStdString(), MsgIcon::Stop);
   return false;
 }
 

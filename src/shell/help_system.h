@@ -27,9 +27,9 @@ inline constexpr uint32_t kHelpCommandBase = 0x10000;
 inline constexpr uint32_t kHelpResourceBase = 0x20000;
 inline constexpr uint32_t kHelpMessageBase = 0x30000;
 
-// The help context of a numbered message shown in a message box, found by
-// its text; 0 for any other text.
-uint32_t MessageHelpContext(const QString& text, const ModuleVariant& variant);
+// The help context of a numbered message shown in a message box; 0 for an
+// unnumbered one.
+uint32_t MessageHelpContext(MessageId id);
 
 // The page and anchor that explain a context number ("tree.htm#delete-rack"),
 // empty when no page explains it.

@@ -3,13 +3,14 @@
 // GUI-free module transactions; here they meet the window: the tree, the
 // Export Tags item, New File, the path pane and the file chooser.
 #include "config/atomic_file.h"
+#include "config/command_gates.h"
 #include "config/messages.h"
 #include "config/racks.h"
 #include "link/transactions.h"
-#include "shell/dialogs/export_tags_dialog.h"
 #include "logix/tag_export.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
+#include "shell/dialogs/export_tags_dialog.h"
 #include "shell/main_frame.h"
 #include "shell/painting_sleep.h"
 #include "shell/shell_document.h"
@@ -32,7 +33,6 @@ class FrameTransactionHost : public TransactionHost {
   void RebuildTree() override {
     if (ConfigTreeView* view = frame_.GetConfigView()) view->RebuildTree();
   }
-  void EnableExportTags() override { frame_.EnableExportTags(); }
 
  private:
   CMainFrame& frame_;
@@ -43,8 +43,8 @@ class FrameTransactionHost : public TransactionHost {
 // doing nothing.
 bool LinkAvailable(const ModuleLink* link, UserInterface& ui) {
   if (link) return true;
-  ui.Message("This program was built without a network layer, so it cannot reach a module.", {},
-             MsgButtons::Ok, MsgIcon::Stop);
+  ui.Tell("This program was built without a network layer, so it cannot reach a module.",
+          MsgIcon::Stop);
   return false;
 }
 
@@ -77,14 +77,7 @@ void CMainFrame::OnExportTags() {
   UserInterface& ui = app_.Ui();
   const ModuleVariant& variant = document.Variant();
   // Refusals end the command whichever button the user presses.
-  if (!AllDirectionsDefined(document.Image())) {
-    ui.Message(std::string(msg::kDirectionsMissing), {}, MsgButtons::OkCancel, MsgIcon::None);
-    return;
-  }
-  if (!AllAddressesDefined(document.Image())) {
-    ui.Message(msg::AddressesMissing(variant), {}, MsgButtons::OkCancel, MsgIcon::None);
-    return;
-  }
+  if (!ExportTagsGate(document.Image(), variant, ui)) return;
   if (!LinkAvailable(link_.get(), app_.Ui())) return;
   const int16_t slot = link_->ModuleSlot();
   RefreshPathPane();
@@ -103,11 +96,11 @@ void CMainFrame::OnExportTags() {
   busy.End();
   if (written.ok()) return;
   if (written.stage == FileStage::Create) {
-    ui.Message(std::string(kUnableToOpenTagFile), {}, MsgButtons::Ok, MsgIcon::None);
+    ui.Tell(std::string(kUnableToOpenTagFile), MsgIcon::None);
   } else {
-    ui.Message("Unable to Write Tag Export File\n" + FileErrorText(written, path) +
-                   "\nThe file was not changed.",
-               {}, MsgButtons::Ok, MsgIcon::None);
+    ui.Tell("Unable to Write Tag Export File\n" + FileErrorText(written, path) +
+                "\nThe file was not changed.",
+            MsgIcon::None);
   }
 }
 

@@ -48,14 +48,17 @@ QtUserInterface::QtUserInterface(QString applicationTitle)
 
 QtUserInterface::~QtUserInterface() = default;
 
-MsgResult QtUserInterface::Message(const std::string& text, const std::string& title,
-                                   MsgButtons buttons, MsgIcon icon) {
+MsgResult QtUserInterface::Show(const UserMessage& message) {
+  const MsgButtons buttons = message.buttons;
+  const MsgIcon icon = message.icon;
+  const std::string& title = message.title;
+  const std::string& text = message.text;
   QMessageBox box(BoxIcon(icon), title.empty() ? applicationTitle_ : QString::fromStdString(title),
                   QString::fromStdString(text), BoxButtons(buttons), parent_);
   box.setDefaultButton(buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
   if (buttons != MsgButtons::Ok) box.setEscapeButton(QMessageBox::Cancel);
   if (messageHelpContext) {
-    const int context = messageHelpContext(box.text());
+    const int context = messageHelpContext(message.id);
     if (context != 0) box.setProperty("krnHelpContext", context);
   }
   // A message never appears under the wait cursor: the user must see that

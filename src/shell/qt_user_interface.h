@@ -26,8 +26,7 @@ class QtUserInterface : public UserInterface {
   // window once it exists).
   void SetParentWindow(QWidget* parent) { parent_ = parent; }
 
-  MsgResult Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                    MsgIcon icon) override;
+  MsgResult Show(const UserMessage& message) override;
   void BeginBusy() override;
   void EndBusy() override;
   std::optional<std::string> ChooseModulePath() override;
@@ -39,9 +38,9 @@ class QtUserInterface : public UserInterface {
   // The drivers the path dialog browses.
   ChannelFactory channels;
 
-  // The help context of a message box, from its text (0 when it has none);
+  // The help context of a message box, from its id (0 when it has none);
   // F1 while the box is shown asks for help on it.
-  std::function<int(const QString& text)> messageHelpContext;
+  std::function<int(MessageId id)> messageHelpContext;
 
   int BusyDepth() const { return busyDepth_; }
 

@@ -12,8 +12,8 @@ ShellDocument::~ShellDocument() = default;
 
 bool ShellDocument::SaveModified() {
   if (!core_.IsModified()) return true;
-  switch (core_.Ui().Message(msg::SaveChangesQuestion(core_.Title()), {}, MsgButtons::YesNoCancel,
-                             MsgIcon::Exclamation)) {
+  switch (core_.Ui().Show(msg::Question(msg::SaveChangesQuestion(core_.Title()),
+                                        MsgButtons::YesNoCancel, MsgIcon::Exclamation))) {
     case MsgResult::Yes: return OnFileSave();
     case MsgResult::No: return true;
     default: return false;

@@ -7,13 +7,13 @@
 #include <thread>
 
 #ifndef _WIN32
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #endif
 
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
+#include "link/enip/socket_wait.h"
 #include "sim/sim_connection.h"
 
 namespace krn::sim {
@@ -22,16 +22,6 @@ using asio::ip::tcp;
 using asio::ip::udp;
 
 namespace {
-
-#ifdef _WIN32
-int PollOne(pollfd* p, int timeoutMs) {
-  return WSAPoll(p, 1, timeoutMs);
-}
-#else
-int PollOne(pollfd* p, int timeoutMs) {
-  return ::poll(p, 1, timeoutMs);
-}
-#endif
 
 // One client connection, served by its own thread with plain blocking
 // calls: one receive per request and one send per reply. The chassis is
@@ -75,14 +65,10 @@ class Client {
   bool ReceiveAndAnswer() {
     // The deadline runs from the first byte of an incomplete message, so a
     // client cannot hold the connection by sending one byte at a time.
-    if (connection_.MidMessage()) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(stallDeadline_ - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{};
-      p.fd = socket_.native_handle();
-      p.events = POLLIN;
-      if (PollOne(&p, static_cast<int>(left)) == 0) return false;
+    if (connection_.MidMessage() &&
+        enip::WaitForSocket(static_cast<enip::NativeSocket>(socket_.native_handle()), false,
+                            stallDeadline_) == enip::SocketWait::Timeout) {
+      return false;
     }
     asio::error_code ec;
     const std::size_t n = socket_.receive(asio::buffer(buffer_), 0, ec);

@@ -58,7 +58,6 @@ class WindowlessHost : public TransactionHost {
     return true;
   }
   void RebuildTree() override { ++treeRebuilds; }
-  void EnableExportTags() override {}
 
  private:
   ConfigDocument& document_;

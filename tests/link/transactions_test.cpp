@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/image_checksum.h"
 #include "config/messages.h"
 #include "fake_dtl.h"
 #include "link/cipstatus.h"
-#include "config/image_checksum.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -18,7 +18,10 @@ const std::string kPath = "ENET\\127.0.0.1\\Backplane\\3";
 
 class FakeHost : public TransactionHost {
  public:
-  explicit FakeHost(ConfigDocument& document) : document_(document) {}
+  // Export Tags is offered through the document, as the main window sees it.
+  explicit FakeHost(ConfigDocument& document) : document_(document) {
+    document_.enableExportTags = [this] { ++exportEnables; };
+  }
   int newFiles = 0, treeRebuilds = 0, exportEnables = 0;
   bool allowNewFile = true;
 
@@ -30,7 +33,6 @@ class FakeHost : public TransactionHost {
     return true;
   }
   void RebuildTree() override { ++treeRebuilds; }
-  void EnableExportTags() override { ++exportEnables; }
 
  private:
   ConfigDocument& document_;

@@ -158,7 +158,8 @@ TEST_F(FrameTest, QtMessageBoxesHaveTheAskedButtonsIconAndTitle) {
       shownTitle = box->windowTitle();
       box->button(c.press)->click();
     });
-    EXPECT_EQ(qtUi.Message("text", c.title, c.buttons, c.icon), c.expectResult);
+    EXPECT_EQ(qtUi.Show({MessageId::None, MessageKind::Notice, "text", c.title, c.buttons, c.icon}),
+              c.expectResult);
     EXPECT_TRUE(watch->Answered());
     EXPECT_EQ(shownButtons, c.expectButtons);
     EXPECT_EQ(shownIcon, c.expectIcon);

@@ -7,10 +7,10 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/messages.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "shell/help_system.h"
 #include "shell/help_window.h"
 #include "shell_fixture.h"
@@ -118,12 +118,11 @@ TEST_F(HelpTest, F1AsksForTheDialogMenuItemOrWindowInUse) {
   });
   EXPECT_EQ(inMenu, kHelpCommandBase + kCmdDeleteRack);
 
-  const ModuleVariant& v = MonitorVariant();
-  EXPECT_EQ(MessageHelpContext(QString::fromUtf8(msg::kDirectionsMissing.data()), v),
+  EXPECT_EQ(MessageHelpContext(msg::Numbered(MessageId::DirectionsMissing).id),
             kHelpMessageBase + 151);
-  EXPECT_EQ(MessageHelpContext(QString::fromStdString(msg::CardFileOverlaps(144)), v),
+  EXPECT_EQ(MessageHelpContext(msg::Numbered(MessageId::CardFileOverlaps, 144).id),
             kHelpMessageBase + 204);
-  EXPECT_EQ(MessageHelpContext(QStringLiteral("Something else"), v), 0u);
+  EXPECT_EQ(MessageHelpContext(msg::Notice("Something else").id), 0u);
 }
 
 TEST_F(HelpTest, ContextHelpModeAsksForTheNextClickedObject) {

@@ -16,13 +16,15 @@ struct RecordedMessage {
   std::string title;
   MsgButtons buttons;
   MsgIcon icon;
+  MessageId id = MessageId::None;
+  MessageKind kind = MessageKind::Notice;
 };
 
 class RecordingUi : public UserInterface {
  public:
   std::vector<RecordedMessage> messages;
-  std::deque<MsgResult> answers;                     // next answers to Message
-  std::deque<std::optional<std::string>> paths;      // next answers to ChooseModulePath
+  std::deque<MsgResult> answers;                 // next answers to Message
+  std::deque<std::optional<std::string>> paths;  // next answers to ChooseModulePath
   std::vector<ProgressStep> progress;
   int busyDepth = 0;
   int maxBusyDepth = 0;
@@ -30,11 +32,11 @@ class RecordingUi : public UserInterface {
   bool busyDuringMessage = false;  // a message shown under the wait cursor
   int cancelProgressAfter = -1;    // Progress returns false once this many steps were seen
 
-  MsgResult Message(const std::string& text, const std::string& title, MsgButtons buttons,
-                    MsgIcon icon) override {
+  MsgResult Show(const UserMessage& m) override {
     if (busyDepth > 0) busyDuringMessage = true;
-    messages.push_back({text, title, buttons, icon});
-    if (answers.empty()) return buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
+    messages.push_back({m.text, m.title, m.buttons, m.icon, m.id, m.kind});
+    if (answers.empty())
+      return m.buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
     const MsgResult r = answers.front();
     answers.pop_front();
     return r;

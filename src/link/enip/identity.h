@@ -15,6 +15,13 @@ namespace krn::enip {
 
 inline constexpr uint16_t kDeviceTypeCommAdapter = 0x000C;
 
+// The identity request routed to a module: Get_Attributes_All (service 0x01)
+// of the Identity object, class 1 instance 1 (word count, then the
+// segments), and room for its longest reply.
+inline constexpr uint8_t kIdentityRequestService = 0x01;
+inline const std::vector<uint8_t> kIdentityRequestPath = {0x02, 0x20, 0x01, 0x24, 0x01};
+inline constexpr std::size_t kIdentityReplyCapacity = 504;
+
 struct IdentityInfo {
   uint16_t vendorId = 0;
   uint16_t deviceType = kDeviceTypeCommAdapter;

@@ -7,6 +7,20 @@
 
 namespace krn::enip {
 
+// CIP statuses in a status word: 0x400 + the general status (0x401..0x4FF
+// for an error), the extended status riding in the high byte of 0x500..0x7FF.
+inline constexpr uint32_t kCipStatusBase = 0x400;
+inline constexpr uint32_t kCipGeneralErrorFirst = 0x401;
+inline constexpr uint32_t kCipGeneralErrorLast = 0x4FF;
+inline constexpr uint32_t kCipStatusLast = 0x7FF;
+
+inline constexpr bool IsCipStatus(uint32_t status) {
+  return status >= kCipStatusBase && status <= kCipStatusLast;
+}
+inline constexpr bool IsCipGeneralError(uint32_t status) {
+  return status >= kCipGeneralErrorFirst && status <= kCipGeneralErrorLast;
+}
+
 enum LinkCode : uint32_t {
   kLinkOk = 0,
   kLinkNotStarted = 0x0101,     // library not started

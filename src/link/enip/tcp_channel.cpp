@@ -4,24 +4,11 @@
 #include <cerrno>
 
 #include "link/enip/frame_assembler.h"
-
-#ifndef _WIN32
-#include <poll.h>
-#endif
+#include "link/enip/socket_wait.h"
 
 namespace krn::enip {
 
 using asio::ip::tcp;
-
-namespace {
-int Poll(pollfd* fds, unsigned count, int timeoutMs) {
-#ifdef _WIN32
-  return WSAPoll(fds, count, timeoutMs);
-#else
-  return ::poll(fds, count, timeoutMs);
-#endif
-}
-}  // namespace
 
 struct TcpChannel::Impl {
   Impl(std::string h, uint16_t p) : host(std::move(h)), port(p), socket(io), resolver(io) {}
@@ -60,18 +47,9 @@ struct TcpChannel::Impl {
   // Waits until the socket is ready for `events` or the deadline passes.
   // The data path uses plain non-blocking calls and one poll per wait: a
   // request costs one send and, mostly, one receive.
-  bool WaitFor(short events, Clock::time_point deadline) {
-    for (;;) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{};
-      p.fd = socket.native_handle();
-      p.events = events;
-      const int n = Poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
-      if (n > 0) return true;
-      if (n < 0 && errno != EINTR) return true;  // the next call reports the error
-    }
+  bool WaitFor(bool forWriting, Clock::time_point deadline) {
+    return WaitForSocket(static_cast<NativeSocket>(socket.native_handle()), forWriting, deadline) ==
+           SocketWait::Ready;
   }
 
   ChannelResult TimedOut() {
@@ -147,7 +125,7 @@ ChannelResult TcpChannel::Send(std::span<const uint8_t> bytes, Clock::time_point
     asio::error_code ec;
     sent += impl_->socket.write_some(asio::buffer(bytes.data() + sent, bytes.size() - sent), ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) {
-      if (!impl_->WaitFor(POLLOUT, deadline)) return impl_->TimedOut();
+      if (!impl_->WaitFor(true, deadline)) return impl_->TimedOut();
     } else if (ec) {
       return impl_->Failure(ec);
     }
@@ -159,7 +137,7 @@ ChannelResult TcpChannel::Receive(std::vector<uint8_t>& message, Clock::time_poi
   if (!IsOpen()) return {ChannelStatus::Lost, "not connected"};
   while (!impl_->inbound.Next(message)) {
     // The answer to a request just sent is not there yet: wait first.
-    if (!impl_->WaitFor(POLLIN, deadline)) return impl_->TimedOut();
+    if (!impl_->WaitFor(false, deadline)) return impl_->TimedOut();
     asio::error_code ec;
     const std::size_t n = impl_->socket.read_some(asio::buffer(impl_->buffer), ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) {

@@ -26,6 +26,8 @@ class RackPropertiesDialog : public QDialog {
   void LoadFromRack(const RackRecord& rack);
   // After OK: the twelve directions into IOTypeArray, nothing else.
   void StoreToRack(RackRecord& rack) const;
+  // The directions chosen, for the Rack Properties command.
+  const std::array<DirectionChoice, kSlotsPerRack>& Directions() const { return directions_; }
 
   QString AddressText() const;
   QString SlotText(int slot) const;
