@@ -73,6 +73,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterConfigCommands(app, ctx);
   RegisterLogixCommands(app, ctx);
   RegisterLinkCommands(app, ctx);
+  RegisterBrowseCommand(app, ctx);
 
   try {
     app.parse(argc, argv);

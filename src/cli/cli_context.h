@@ -45,6 +45,7 @@ struct CliContext {
 void RegisterConfigCommands(CLI::App& app, CliContext& ctx);
 void RegisterLogixCommands(CLI::App& app, CliContext& ctx);
 void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
+void RegisterBrowseCommand(CLI::App& app, CliContext& ctx);
 
 int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv);
 
