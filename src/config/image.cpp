@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "util/byte_order.h"
 #include "config/image_layout.h"
+#include "util/byte_order.h"
 
 namespace krn {
 
@@ -35,8 +35,7 @@ CopyTableEntry DecodeEntry(const uint8_t* p) {
 }
 
 constexpr std::size_t kTableOffsets[kCopyTableCount] = {
-    L::kDigitalInputTable, L::kAnalogInputTable, L::kDigitalOutputTable,
-    L::kAnalogOutputTable};
+    L::kDigitalInputTable, L::kAnalogInputTable, L::kDigitalOutputTable, L::kAnalogOutputTable};
 
 }  // namespace
 
@@ -93,7 +92,8 @@ ConfigImage DecodeImage(const uint8_t* p) {
   img.CfgId = GetLe32(p + L::kCfgId);
   img.CheckPattern = GetLe32(p + L::kCheckPattern);
   std::memcpy(img.Name.data(), p + L::kName, kNameSize);
-  for (int r = 0; r < kMaxRacks; ++r) img.Racks[r] = DecodeRack(p + L::kRacks + r * kRackRecordSize);
+  for (int r = 0; r < kMaxRacks; ++r)
+    img.Racks[r] = DecodeRack(p + L::kRacks + r * kRackRecordSize);
   img.Reserved[0] = p[L::kImageReserved];
   img.Reserved[1] = p[L::kImageReserved + 1];
   img.Checksum = GetLe32(p + L::kChecksum);

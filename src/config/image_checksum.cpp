@@ -1,8 +1,8 @@
 #include "config/image_checksum.h"
 
-#include "util/byte_order.h"
 #include "config/image.h"
 #include "config/image_layout.h"
+#include "util/byte_order.h"
 
 namespace krn {
 

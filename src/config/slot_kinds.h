@@ -10,7 +10,9 @@
 
 namespace krn {
 
-inline bool SlotOccupied(const RackRecord& rack, int slot) { return rack.DSlotLen[slot] != 0; }
+inline bool SlotOccupied(const RackRecord& rack, int slot) {
+  return rack.DSlotLen[slot] != 0;
+}
 inline bool SlotAnalog(const RackRecord& rack, int slot) {
   return rack.DSlotLen[slot] != 0 && rack.ASlotLen[slot] != 0;
 }
@@ -22,8 +24,12 @@ std::optional<CopyTableKind> SlotTableKind(const RackRecord& rack, int slot);
 // Length a slot of that kind copies: DSlotLen for digital, ASlotLen for analog.
 uint8_t SlotLengthForKind(const RackRecord& rack, int slot, CopyTableKind kind);
 
-inline bool IsAnalogKind(CopyTableKind k) { return k == kAnalogInput || k == kAnalogOutput; }
-inline bool IsInputKind(CopyTableKind k) { return k == kDigitalInput || k == kAnalogInput; }
+inline bool IsAnalogKind(CopyTableKind k) {
+  return k == kAnalogInput || k == kAnalogOutput;
+}
+inline bool IsInputKind(CopyTableKind k) {
+  return k == kDigitalInput || k == kAnalogInput;
+}
 
 struct SlotEntryRef {
   CopyTableKind kind;

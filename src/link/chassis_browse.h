@@ -43,7 +43,6 @@ struct BackplaneAnswer {
   std::string error;  // set when the device stopped answering; modules keeps what was found
 };
 
-
 class ChassisBrowser {
  public:
   // `dtl` carries the slot requests: a Dtl of the browser's own, so that

@@ -32,9 +32,9 @@ struct DtlTargetRecord {
 };
 
 struct DtlReply {
-  uint32_t status = 0;     // 0, 0x400 + general status, or a transport code
-  uint16_t extended = 0;   // first extended-status word (0 when none)
-  std::size_t size = 0;    // reply bytes received into the caller's buffer
+  uint32_t status = 0;    // 0, 0x400 + general status, or a transport code
+  uint16_t extended = 0;  // first extended-status word (0 when none)
+  std::size_t size = 0;   // reply bytes received into the caller's buffer
 };
 
 class Dtl {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "util/byte_order.h"
-#include "config/image_layout.h"
 #include "config/image_checksum.h"
+#include "config/image_layout.h"
+#include "util/byte_order.h"
 
 namespace krn::sim {
 

@@ -1,9 +1,10 @@
+#include "config/image_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "util/byte_order.h"
 #include "config/image.h"
-#include "config/image_layout.h"
 #include "config/slot_kinds.h"
+#include "util/byte_order.h"
 
 namespace krn {
 namespace {

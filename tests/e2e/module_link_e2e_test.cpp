@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "config/image_checksum.h"
 #include "config/messages.h"
 #include "link/cipstatus.h"
-#include "config/image_checksum.h"
 #include "link_harness.h"
 
 namespace krn::test {

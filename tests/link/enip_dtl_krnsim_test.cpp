@@ -4,12 +4,12 @@
 
 #include <chrono>
 
-#include "util/byte_order.h"
 #include "config/image.h"
 #include "link/enip/link_codes.h"
 #include "link/enip_dtl.h"
 #include "support/krnsim_process.h"
 #include "support/own_sim_chassis.h"
+#include "util/byte_order.h"
 
 namespace krn {
 namespace {

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "util/byte_order.h"
 #include "link/enip/cip_message.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/frame_assembler.h"
@@ -17,6 +16,7 @@
 #include "link/enip/register_session.h"
 #include "link/enip/send_rr_data.h"
 #include "link/enip_dtl.h"
+#include "util/byte_order.h"
 
 namespace krn::enip {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "util/byte_order.h"
 #include "config/image.h"
 #include "config/module_variant.h"
 #include "link/dtl.h"
+#include "util/byte_order.h"
 
 namespace krn::test {
 

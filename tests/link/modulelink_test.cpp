@@ -4,10 +4,10 @@
 
 #include <numeric>
 
+#include "config/image_checksum.h"
 #include "config/image_layout.h"
 #include "fake_dtl.h"
 #include "link/cipstatus.h"
-#include "config/image_checksum.h"
 #include "support/recording_ui.h"
 
 namespace krn {

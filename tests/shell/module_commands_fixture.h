@@ -27,9 +27,9 @@
 
 #include "config/document.h"
 #include "config/racks.h"
+#include "logix/allocation.h"
 #include "shell/browse/pathdialog.h"
 #include "shell/browse/rswho.h"
-#include "logix/allocation.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
 #include "shell/main_frame.h"

@@ -14,13 +14,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/messages.h"
 #include "link/link_texts.h"
-#include "shell/dialogs/export_tags_dialog.h"
 #include "logix/tag_export.h"
 #include "module_commands_fixture.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/export_tags_dialog.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "support/krnsim_process.h"
 
 namespace krn::shell::test {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "util/byte_order.h"
 #include "config/image.h"
 #include "link/enip_dtl.h"
 #include "support/krnsim_process.h"
+#include "util/byte_order.h"
 
 namespace krn {
 namespace {

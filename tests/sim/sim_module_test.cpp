@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "util/byte_order.h"
 #include "config/image.h"
 #include "link/enip/cip_message.h"
 #include "link/enip/cip_path.h"
@@ -14,6 +13,7 @@
 #include "sim/fault_plan.h"
 #include "sim/heard_network.h"
 #include "sim/sim_chassis.h"
+#include "util/byte_order.h"
 
 namespace krn::sim {
 namespace {

@@ -13,12 +13,12 @@
 #include <random>
 #include <thread>
 
-#include "util/byte_order.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
 #include "link/enip/register_session.h"
 #include "link/enip/send_rr_data.h"
 #include "link/enip_dtl.h"
+#include "util/byte_order.h"
 
 namespace krn::sim {
 namespace {

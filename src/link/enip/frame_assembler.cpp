@@ -1,7 +1,7 @@
 #include "link/enip/frame_assembler.h"
 
-#include "util/byte_order.h"
 #include "link/enip/encapsulation.h"
+#include "util/byte_order.h"
 
 namespace krn::enip {
 

@@ -1,10 +1,10 @@
 #include "link/enip/session.h"
 
-#include "util/byte_order.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/link_codes.h"
 #include "link/enip/register_session.h"
 #include "link/enip/send_rr_data.h"
+#include "util/byte_order.h"
 
 namespace krn::enip {
 

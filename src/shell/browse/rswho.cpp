@@ -1,7 +1,5 @@
 #include "shell/browse/rswho.h"
 
-#include "link/enip_dtl.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +13,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "link/enip_dtl.h"
 #include "shell/settings_store.h"
 
 namespace krn {
