@@ -52,6 +52,14 @@ struct ProgressStep {
   int done = 0;      // chunks sent, polls made, ...
   int total = 0;     // 0 when unknown
   bool cancellable = false;
+  // What `done` and `total` count ("chunk": a window shows "chunk 5 of 27");
+  // empty when the text says it.
+  std::string unit;
+  // A second line, e.g. why the step cannot be cancelled.
+  std::string note;
+  // A single wait of unknown length (the module writing its FLASH): a window
+  // shows the seconds since the step began.
+  bool countsSeconds = false;
 };
 
 class UserInterface {

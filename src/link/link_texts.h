@@ -14,6 +14,14 @@ inline constexpr std::string_view kDriverNotFound = "Drvr Not Found";
 inline constexpr std::string_view kCheckPatternNotFound =
     "Configuration is empty, Check Pattern Not Found";
 inline constexpr std::string_view kAutoScanTimeout = "Timeout Waiting for Auto-Scan";
+// Added to a report that ends a command after the module's configuration was
+// cleared (a failed download, an auto-scan cancelled or timed out).
+inline constexpr std::string_view kModuleLeftEmpty =
+    "The module now holds no configuration. Download Config restores it.";
+// Progress of the download once the module was cleared.
+inline constexpr std::string_view kWritingFlash = "Writing the module's FLASH";
+inline constexpr std::string_view kDownloadCannotBeCancelled =
+    "The module's configuration was cleared: the download cannot be cancelled.";
 
 // Titles of the transaction reports that are the same in both builds.
 inline constexpr std::string_view kReadModuleConfigTitle = "Read Module Configuration";

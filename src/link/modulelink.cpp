@@ -74,16 +74,16 @@ LinkResult ModuleLink::SendCommand(uint8_t service, uint32_t timeoutMs) {
 }
 
 LinkResult ModuleLink::StartEdits() {
-  return SendCommand(kServiceStartEdits, kRequestTimeoutMs);
+  return SendCommand(kServiceStartEdits, timeouts_.requestMs);
 }
 LinkResult ModuleLink::StartAutoScan() {
-  return SendCommand(kServiceStartAutoScan, kRequestTimeoutMs);
+  return SendCommand(kServiceStartAutoScan, timeouts_.requestMs);
 }
 LinkResult ModuleLink::ClearConfig() {
-  return SendCommand(kServiceClearConfig, kRequestTimeoutMs);
+  return SendCommand(kServiceClearConfig, timeouts_.requestMs);
 }
 LinkResult ModuleLink::EndConfig() {
-  return SendCommand(kServiceEndConfig, kEndConfigTimeoutMs);
+  return SendCommand(kServiceEndConfig, timeouts_.endConfigMs);
 }
 
 // --- Opening and closing -------------------------------------------------
@@ -129,7 +129,7 @@ LinkResult ModuleLink::OpenChosenPath(const std::string& pathText) {
   libraryStarted_ = true;
 
   driverList_.clear();
-  code = dtl_.DriverList(driverList_, kRequestTimeoutMs);
+  code = dtl_.DriverList(driverList_, timeouts_.requestMs);
   if (code != 0) return LinkResult::Failure(StatusText({code, 0, 0}));
   if (driverList_.size() > kDtlMaxDrivers) driverList_.resize(kDtlMaxDrivers);
 
@@ -137,7 +137,7 @@ LinkResult ModuleLink::OpenChosenPath(const std::string& pathText) {
   if (found == driverList_.end()) return LinkResult::Failure(std::string(kDriverNotFound));
   const auto position = static_cast<uint32_t>(found - driverList_.begin());
 
-  code = dtl_.OpenDriver(position, driverName_, kRequestTimeoutMs);
+  code = dtl_.OpenDriver(position, driverName_, timeouts_.requestMs);
   if (code != 0) return LinkResult::Failure(StatusText({code, 0, 0}));
   driverIndex_ = position;
   target_.driverId = position;
@@ -149,7 +149,7 @@ LinkResult ModuleLink::OpenChosenPath(const std::string& pathText) {
 
 void ModuleLink::Release() {
   if (driverOpen_) {
-    const uint32_t code = dtl_.CloseDriver(driverIndex_, kRequestTimeoutMs);
+    const uint32_t code = dtl_.CloseDriver(driverIndex_, timeouts_.requestMs);
     driverOpen_ = false;
     if (code != 0) ui_.Tell(StatusText({code, 0, 0}), MsgIcon::Stop);
   }
@@ -211,7 +211,7 @@ LinkResult ModuleLink::CheckIdentity() {
     // Zero-filled, so a short reply reads as no match rather than stale bytes.
     std::array<uint8_t, enip::kIdentityReplyCapacity> reply{};
     const Reply r = Send(enip::kIdentityRequestService, enip::kIdentityRequestPath, nullptr, 0,
-                         reply.data(), reply.size(), kRequestTimeoutMs);
+                         reply.data(), reply.size(), timeouts_.requestMs);
     if (r.result.Ok()) return JudgeIdentity(reply.data());
     last = r.result;
     sleep_(kIdentityRetryWaitMs);
@@ -221,12 +221,16 @@ LinkResult ModuleLink::CheckIdentity() {
 
 // --- Configuration image -------------------------------------------------
 
-void ModuleLink::ReportProgress(const char* text, int done) {
+bool ModuleLink::ReportProgress(const char* text, int done, bool cancellable,
+                                std::string_view note) {
   ProgressStep step;
   step.text = text;
   step.done = done;
   step.total = kConfigChunkCount;
-  ui_.Progress(step);
+  step.unit = "chunk";
+  step.cancellable = cancellable;
+  step.note = note;
+  return ui_.Progress(step) || !cancellable;
 }
 
 LinkResult ModuleLink::ReadConfig(ConfigImage& image) {
@@ -234,13 +238,16 @@ LinkResult ModuleLink::ReadConfig(ConfigImage& image) {
   LinkResult result = LinkResult::Success();
   std::size_t offset = 0;
   int chunk = 0;
+  // Shown from the start, so that a read that stalls can be cancelled.
+  if (!ReportProgress("Reading configuration", 0, true, {}))
+    result = LinkResult::Failure(std::string(kOperationCanceled));
   while (offset < kImageSize && result.Ok()) {
     const std::size_t length = std::min(kConfigChunkSize, kImageSize - offset);
     std::array<uint8_t, 8> request{};
     PutLe32(request.data(), static_cast<uint32_t>(offset));
     PutLe32(request.data() + 4, static_cast<uint32_t>(length));
     const Reply r = Send(kServiceReadChunk, kModuleClassPath, request.data(), request.size(),
-                         bytes.data() + offset, length, kRequestTimeoutMs);
+                         bytes.data() + offset, length, timeouts_.requestMs);
     if (!r.result.Ok()) {
       result = r.result;
     } else if (r.dtl.size == 0 || r.dtl.size > length) {
@@ -251,7 +258,8 @@ LinkResult ModuleLink::ReadConfig(ConfigImage& image) {
                  offset, offset + length - 1, r.dtl.size));
     } else {
       offset += r.dtl.size;
-      ReportProgress("Reading configuration", ++chunk);
+      if (!ReportProgress("Reading configuration", ++chunk, true, {}))
+        result = LinkResult::Failure(std::string(kOperationCanceled));
     }
   }
   ui_.EndProgress();
@@ -277,14 +285,16 @@ LinkResult ModuleLink::WriteConfig(ConfigImage& image) {
   std::array<uint8_t, 4 + kConfigChunkSize> request{};
   std::array<uint8_t, kWriteReplyCapacity> reply{};
   int chunk = 0;
+  ReportProgress("Writing configuration", 0, false, kDownloadCannotBeCancelled);
   for (std::size_t offset = 0; offset < kImageSize && result.Ok(); offset += kConfigChunkSize) {
     const std::size_t length = std::min(kConfigChunkSize, kImageSize - offset);
     PutLe32(request.data(), static_cast<uint32_t>(offset));
     std::copy_n(bytes.data() + offset, length, request.data() + 4);
     result = Send(kServiceWriteChunk, kModuleClassPath, request.data(), 4 + length, reply.data(),
-                  reply.size(), kRequestTimeoutMs)
+                  reply.size(), timeouts_.requestMs)
                  .result;
-    if (result.Ok()) ReportProgress("Writing configuration", ++chunk);
+    if (result.Ok())
+      ReportProgress("Writing configuration", ++chunk, false, kDownloadCannotBeCancelled);
   }
   ui_.EndProgress();
   return result;
@@ -293,7 +303,7 @@ LinkResult ModuleLink::WriteConfig(ConfigImage& image) {
 LinkResult ModuleLink::ReadHeardConfig(HeardConfig& heard) {
   std::array<uint8_t, kHeardConfigSize> bytes{};
   const Reply r = Send(kServiceGetAttributeSingle, kHeardConfigPath, nullptr, 0, bytes.data(),
-                       bytes.size(), kRequestTimeoutMs);
+                       bytes.size(), timeouts_.requestMs);
   heard = DecodeHeardConfig(bytes.data());
   return r.result;
 }

@@ -38,6 +38,12 @@ enum ModuleService : uint8_t {
   kServiceReadChunk = 0x38,
 };
 
+// How long the link waits for the module; tests shorten them.
+struct LinkTimeouts {
+  uint32_t requestMs = kRequestTimeoutMs;
+  uint32_t endConfigMs = kEndConfigTimeoutMs;
+};
+
 // A status word means success when it is 0 or 0x400..0x7FF with a low byte
 // of 0.
 bool StatusSucceeded(uint32_t status);
@@ -60,15 +66,21 @@ class ModuleLink {
   // could not be opened or the route text ends in no slot number.
   int16_t ModuleSlot();
 
+  void SetTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
+  const LinkTimeouts& Timeouts() const { return timeouts_; }
+
   LinkResult CheckIdentity();
   LinkResult StartEdits();
   LinkResult StartAutoScan();
   LinkResult ClearConfig();
   LinkResult EndConfig();
-  // Fills `image` from the module; on failure `image` is all zeros.
+  // Fills `image` from the module; on failure `image` is all zeros. The
+  // progress steps can be cancelled: the read then stops with
+  // "Operation Canceled".
   LinkResult ReadConfig(ConfigImage& image);
   // Sends `image` with its checksum word; afterwards `image` holds the
-  // variant's CheckPattern and Checksum 0, whatever the outcome.
+  // variant's CheckPattern and Checksum 0, whatever the outcome. Its
+  // progress steps cannot be cancelled (the module was cleared before).
   LinkResult WriteConfig(ConfigImage& image);
   // Fills `heard` from the module; bytes the module did not send stay 0.
   LinkResult ReadHeardConfig(HeardConfig& heard);
@@ -93,12 +105,13 @@ class ModuleLink {
   LinkResult SendCommand(uint8_t service, uint32_t timeoutMs);
   std::string StatusText(const DtlReply& reply);
   LinkResult JudgeIdentity(const uint8_t* reply);
-  void ReportProgress(const char* text, int done);
+  bool ReportProgress(const char* text, int done, bool cancellable, std::string_view note);
 
   Dtl& dtl_;
   const ModuleVariant& variant_;
   UserInterface& ui_;
   SleepFunction sleep_;
+  LinkTimeouts timeouts_;
 
   bool identityPending_ = true;
   bool isOpen_ = false;

@@ -22,6 +22,10 @@ void ModuleTransactions::Report(const LinkResult& result, const std::string& tit
   ui_.Show(msg::Report(result.Error(), title, icon));
 }
 
+LinkResult ModuleTransactions::LeftEmpty(const LinkResult& result) {
+  return LinkResult::Failure(result.Error() + "\n\n" + std::string(kModuleLeftEmpty));
+}
+
 bool ModuleTransactions::AskToClearModule() {
   return ui_.Show(msg::Numbered(MessageId::ClearModuleQuestion, variant_)) == MsgResult::Ok;
 }
@@ -30,21 +34,26 @@ TransactionOutcome ModuleTransactions::UploadConfig() {
   // Open first: a failed or cancelled opening leaves the document and its
   // view as they were.
   if (!link_.EnsureOpen()) return TransactionOutcome::Cancelled;
-  ConfigImage& image = document_.Image();
-  ClearImage(image, variant_);
-
+  // The module's image is read into a scratch image and replaces the
+  // document's only when every read succeeded: a failed or cancelled upload
+  // leaves the document (image, file, modified state, tree) as it was, so a
+  // later save cannot replace the file with an empty configuration.
+  ConfigImage scratch{};
   BusyScope busy(ui_);
-  const LinkResult read = link_.ReadConfig(image);
+  const LinkResult read = link_.ReadConfig(scratch);
   if (!read.Ok()) {
     busy.End();
     Report(read, std::string(kReadModuleConfigTitle), MsgIcon::None);
+    return read.Error() == kOperationCanceled ? TransactionOutcome::Cancelled
+                                              : TransactionOutcome::Failed;
   }
-  UpdateCfgId(image);
+  UpdateCfgId(scratch);
+  document_.Image() = scratch;
   host_.RebuildTree();
   document_.OfferExportTags();
   busy.End();
   document_.SetModified();
-  return read.Ok() ? TransactionOutcome::Done : TransactionOutcome::Failed;
+  return TransactionOutcome::Done;
 }
 
 TransactionOutcome ModuleTransactions::DownloadConfig() {
@@ -54,28 +63,41 @@ TransactionOutcome ModuleTransactions::DownloadConfig() {
   if (!link_.EnsureOpen()) return TransactionOutcome::Cancelled;
 
   BusyScope busy(ui_);
+  bool cleared = false;
   auto fail = [&](const LinkResult& result, const std::string& title, MsgIcon icon) {
+    ui_.EndProgress();
     busy.End();
-    Report(result, title, icon);
+    Report(cleared ? LeftEmpty(result) : result, title, icon);
     return TransactionOutcome::Failed;
   };
   if (LinkResult r = link_.StartEdits(); !r.Ok())
     return fail(r, std::string(kStartEditsTitle), MsgIcon::Stop);
   if (LinkResult r = link_.ClearConfig(); !r.Ok())
     return fail(r, ClearFailedTitle(variant_), MsgIcon::None);
+  cleared = true;
   if (LinkResult r = link_.WriteConfig(image); !r.Ok())
     return fail(r, WriteFailedTitle(variant_), MsgIcon::Stop);
+  // One request of up to 20 s while the module writes its FLASH: the
+  // progress window counts the seconds.
+  ProgressStep flash;
+  flash.text = kWritingFlash;
+  flash.note = kDownloadCannotBeCancelled;
+  flash.countsSeconds = true;
+  ui_.Progress(flash);
   if (LinkResult r = link_.EndConfig(); !r.Ok())
     return fail(r, EndFailedTitle(variant_), MsgIcon::Stop);
+  ui_.EndProgress();
   return TransactionOutcome::Done;
 }
 
 TransactionOutcome ModuleTransactions::StartAutoConfiguration() {
   if (!AskToClearModule()) return TransactionOutcome::Cancelled;
+  // The link opens before New File, as the upload opens before it reads: a
+  // cancelled path dialog or a failed opening leaves the document as it was.
+  if (!link_.EnsureOpen()) return TransactionOutcome::Cancelled;
   // Stopped at its save-changes question, New File keeps the user's
   // configuration; building over it would throw it away.
   if (!host_.NewFileKeepingLink()) return TransactionOutcome::Cancelled;
-  if (!link_.EnsureOpen()) return TransactionOutcome::Cancelled;
 
   BusyScope busy(ui_);
   if (LinkResult r = link_.ClearConfig(); !r.Ok()) {
@@ -123,16 +145,16 @@ TransactionOutcome ModuleTransactions::AwaitAutoScan(BusyScope& busy) {
     if (!ui_.Progress(step)) {
       ui_.EndProgress();
       busy.End();
-      Report(LinkResult::Failure(std::string(kOperationCanceled)), variant_.autoScanTimeoutTitle,
-             MsgIcon::None);
+      Report(LeftEmpty(LinkResult::Failure(std::string(kOperationCanceled))),
+             variant_.autoScanTimeoutTitle, MsgIcon::None);
       return TransactionOutcome::Cancelled;
     }
     sleep_(pollMs);
   }
   ui_.EndProgress();
   busy.End();
-  Report(LinkResult::Failure(std::string(kAutoScanTimeout)), variant_.autoScanTimeoutTitle,
-         MsgIcon::Stop);
+  Report(LeftEmpty(LinkResult::Failure(std::string(kAutoScanTimeout))),
+         variant_.autoScanTimeoutTitle, MsgIcon::Stop);
   return TransactionOutcome::Failed;
 }
 

@@ -42,7 +42,8 @@ class ModuleTransactions {
                      HeardConfig& heard, SleepFunction sleep = SleepMilliseconds);
 
   // Reads the module's configuration into the document. The document stays
-  // as it was until the link is open; a failed read leaves it empty.
+  // as it was unless every read succeeded (a failed, cancelled or refused
+  // opening or read changes nothing).
   TransactionOutcome UploadConfig();
   // Writes the document's configuration into the module's FLASH.
   TransactionOutcome DownloadConfig();
@@ -52,6 +53,9 @@ class ModuleTransactions {
  private:
   void Report(const LinkResult& result, const std::string& title, MsgIcon icon);
   bool AskToClearModule();  // 164
+  // The report of a step that failed after the module was cleared, telling
+  // that the module now holds no configuration.
+  static LinkResult LeftEmpty(const LinkResult& result);
   // Polls the heard record until the scan completes; false after a report.
   TransactionOutcome AwaitAutoScan(BusyScope& busy);
 

@@ -7,6 +7,7 @@
 #include "config/image_checksum.h"
 #include "config/messages.h"
 #include "link/cipstatus.h"
+#include "link/link_texts.h"
 #include "link_harness.h"
 
 namespace krn::test {
@@ -145,7 +146,9 @@ TEST(ModuleLinkE2e, CipErrorAtAWriteChunkStopsTheDownload) {
   EXPECT_EQ(s.dtl.sent[0x37], 5);
   EXPECT_EQ(s.dtl.sent[0x36], 0);
   ASSERT_EQ(s.ui.messages.size(), 2u);
-  EXPECT_EQ(s.ui.messages[1].text, CipStatusText(0x409, 12));
+  // The module was cleared before: the report says so.
+  EXPECT_EQ(s.ui.messages[1].text,
+            CipStatusText(0x409, 12) + "\n\n" + std::string(kModuleLeftEmpty));
   EXPECT_EQ(s.ui.messages[1].title, "Write Sentry Configuration");
   EXPECT_EQ(s.ui.messages[1].icon, kStop);
   EXPECT_EQ(s.document.Image(), SampleImage(MonitorVariant()));
@@ -205,7 +208,8 @@ TEST(ModuleLinkE2e, ScanThatNeverCompletesTimesOutAfterExactlyTwoHundredReads) {
   EXPECT_EQ(s.transactions.StartAutoConfiguration(), TransactionOutcome::Failed);
   EXPECT_EQ(s.dtl.sent[0x0E], 200);
   ASSERT_EQ(s.ui.messages.size(), 2u);
-  EXPECT_EQ(s.ui.messages[1].text, "Timeout Waiting for Auto-Scan");
+  EXPECT_EQ(s.ui.messages[1].text,
+            "Timeout Waiting for Auto-Scan\n\n" + std::string(kModuleLeftEmpty));
   EXPECT_EQ(s.ui.messages[1].title, "KRN Monitor AutoScan");
   EXPECT_EQ(s.ui.messages[1].icon, kStop);
   EXPECT_EQ(s.document.Image().NumRacks, 0u);
@@ -239,10 +243,9 @@ TEST(ModuleLinkE2e, UploadRefusesABadChecksumAndTheOtherBuildsPattern) {
     EXPECT_EQ(s.ui.messages[0].text, c.expected);
     EXPECT_EQ(s.ui.messages[0].title, "Read Module Configuration");
     EXPECT_EQ(s.ui.messages[0].icon, MsgIcon::None);
-    ConfigImage empty{};
-    empty.CfgId = 0xFFFFFFFF;
-    EXPECT_EQ(s.document.Image(), empty);
-    EXPECT_TRUE(s.document.IsModified());
+    // The document is left as it was.
+    EXPECT_EQ(s.document.Image(), SampleImage(MonitorVariant()));
+    EXPECT_FALSE(s.document.IsModified());
     std::remove(flash.c_str());
   }
 }

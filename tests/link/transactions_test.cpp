@@ -6,6 +6,7 @@
 #include "config/messages.h"
 #include "fake_dtl.h"
 #include "link/cipstatus.h"
+#include "link/link_texts.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -158,22 +159,49 @@ TEST_F(TransactionsTest, CancelledOpeningLeavesTheDocumentAndItsViewAsTheyWere) 
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Operation Canceled"});
 }
 
-TEST_F(TransactionsTest, FailedUploadReportsAndLeavesAnEmptyModifiedDocument) {
-  dtl.moduleImage = EncodeImage(CompleteImage(variant));  // no checksum word
-  document.Image() = CompleteImage(variant);
-  EXPECT_EQ(transactions.UploadConfig(), TransactionOutcome::Failed);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Lookwell Invalid, CheckSum Invalid");
-  EXPECT_EQ(ui.messages[0].title, "Read Module Configuration");
-  EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
-  EXPECT_FALSE(ui.busyDuringMessage);
-  ConfigImage empty{};
-  empty.CfgId = 0xFFFFFFFF;
-  EXPECT_EQ(document.Image(), empty);
-  EXPECT_TRUE(document.IsModified());
-  EXPECT_EQ(host.treeRebuilds, 1);
-  EXPECT_EQ(host.exportEnables, 0);
-  EXPECT_EQ(ui.busyDepth, 0);
+// A failed or cancelled read leaves the document as it was: its image,
+// modified state and tree; the report is the module's.
+TEST_F(TransactionsTest, FailedOrCancelledUploadReportsAndLeavesTheDocument) {
+  struct Case {
+    const char* name;
+    int cancelAfter;  // progress steps before Cancel, -1 never
+    std::string text;
+    TransactionOutcome outcome;
+  };
+  const Case cases[] = {
+      {"checksum wrong", -1, "Lookwell Invalid, CheckSum Invalid", TransactionOutcome::Failed},
+      {"cancelled at chunk 3", 3, "Operation Canceled", TransactionOutcome::Cancelled},
+  };
+  OpenLink();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.messages.clear();
+    ui.progress.clear();
+    ui.cancelProgressAfter = c.cancelAfter;
+    dtl.moduleImage = EncodeImage(CompleteImage(variant));  // no checksum word
+    document.Image() = CompleteImage(variant);
+    StoreModuleName(document.Image(), "Mine");
+    UpdateCfgId(document.Image());
+    document.SetModified(false);
+    const ConfigImage before = document.Image();
+    EXPECT_EQ(transactions.UploadConfig(), c.outcome);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, c.text);
+    EXPECT_EQ(ui.messages[0].title, "Read Module Configuration");
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
+    EXPECT_FALSE(ui.busyDuringMessage);
+    EXPECT_EQ(document.Image(), before);
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(host.treeRebuilds, 0);
+    EXPECT_EQ(host.exportEnables, 0);
+    EXPECT_EQ(ui.busyDepth, 0);
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_TRUE(ui.progress[0].cancellable);
+    EXPECT_EQ(ui.progress[0].unit, "chunk");
+    EXPECT_EQ(ui.progress[0].total, 27);
+  }
+  // Cancelled after chunk 3: no chunk after it was asked for.
+  EXPECT_EQ(dtl.RequestsOf(0x38).size(), 27u + 3u);
 }
 
 // --- Download ------------------------------------------------------------
@@ -246,6 +274,15 @@ TEST_F(TransactionsTest, DownloadSendsEditsClearImageAndEndIntoTheModule) {
   EXPECT_EQ(stored, before);
   EXPECT_FALSE(document.IsModified());
   EXPECT_EQ(ui.busyDepth, 0);
+  // The chunks, then the FLASH wait, none of them cancellable and each saying so.
+  ASSERT_EQ(ui.progress.size(), 29u);
+  EXPECT_EQ(ui.progress[27].done, 27);
+  EXPECT_EQ(ui.progress[28].text, kWritingFlash);
+  EXPECT_TRUE(ui.progress[28].countsSeconds);
+  for (const ProgressStep& step : ui.progress) {
+    EXPECT_FALSE(step.cancellable);
+    EXPECT_EQ(step.note, kDownloadCannotBeCancelled);
+  }
 }
 
 TEST_F(ScannerTransactionsTest, DownloadReportsTheFailingStepUnderItsTitle) {
@@ -273,7 +310,9 @@ TEST_F(ScannerTransactionsTest, DownloadReportsTheFailingStepUnderItsTitle) {
     EXPECT_EQ(transactions.DownloadConfig(), TransactionOutcome::Failed);
     EXPECT_EQ(dtl.requests.size(), c.failingRequest + 1);  // nothing after the failure
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].text, CipStatusText(0x0F, 0));
+    // Once the module was cleared, the report says so and what restores it.
+    const std::string note = c.failingRequest >= 2 ? "\n\n" + std::string(kModuleLeftEmpty) : "";
+    EXPECT_EQ(ui.messages[1].text, CipStatusText(0x0F, 0) + note);
     EXPECT_EQ(ui.messages[1].title, c.title);
     EXPECT_EQ(ui.messages[1].buttons, MsgButtons::Ok);
     EXPECT_EQ(ui.messages[1].icon, c.icon);
@@ -332,7 +371,8 @@ TEST_F(ScannerTransactionsTest, ScanThatNeverCompletesTimesOutAfterTwoHundredRea
   expected.insert(expected.end(), 200, 100);
   EXPECT_EQ(sleeps, expected);
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[1].text, "Timeout Waiting for Auto-Scan");
+  EXPECT_EQ(ui.messages[1].text,
+            "Timeout Waiting for Auto-Scan\n\n" + std::string(kModuleLeftEmpty));
   EXPECT_EQ(ui.messages[1].title, "KRN Master AutoScan");
   EXPECT_EQ(ui.messages[1].icon, MsgIcon::Stop);
   EXPECT_FALSE(ui.busyDuringMessage);
@@ -347,7 +387,7 @@ TEST_F(TransactionsTest, CancelledWaitStopsPolling) {
   EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Cancelled);
   EXPECT_EQ(dtl.RequestsOf(0x0E).size(), 6u);
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[1].text, "Operation Canceled");
+  EXPECT_EQ(ui.messages[1].text, "Operation Canceled\n\n" + std::string(kModuleLeftEmpty));
   EXPECT_EQ(ui.busyDepth, 0);
 }
 
@@ -379,21 +419,27 @@ TEST_F(TransactionsTest, AutoConfigurationReportsTheFailingStep) {
   }
 }
 
-TEST_F(TransactionsTest, CancelledQuestionOrNewFileLeaveTheDocumentUntouched) {
+TEST_F(TransactionsTest, CancelledQuestionPathOrNewFileLeaveTheDocumentUntouched) {
   document.Image() = CompleteImage(variant);
   document.SetModified();
   const ConfigImage before = document.Image();
   ui.answers.push_back(MsgResult::Cancel);
   EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Cancelled);
+  EXPECT_EQ(ui.pathRequests, 0);
+
+  // The link opens before New File: a cancelled path dialog changes nothing.
+  ui.paths = {std::nullopt};
+  EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Cancelled);
+  EXPECT_EQ(ui.pathRequests, 1);
   EXPECT_EQ(host.newFiles, 0);
 
+  ui.paths = {kPath};
   host.allowNewFile = false;
   EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Cancelled);
   EXPECT_EQ(host.newFiles, 1);
   EXPECT_EQ(document.Image(), before);
   EXPECT_TRUE(document.IsModified());
-  EXPECT_EQ(ui.pathRequests, 0);
-  EXPECT_TRUE(dtl.requests.empty());
+  EXPECT_EQ(Services(), std::vector<uint8_t>{0x01});  // the identity check, nothing else
 }
 
 TEST_F(TransactionsTest, HeardRecordWithOverlapLeavesTheNewEmptyConfiguration) {
