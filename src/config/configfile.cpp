@@ -160,17 +160,21 @@ void ParseSlotLine(std::string_view line, std::string_view pattern,
 }
 
 // Reads the rest of a rack's block after its "Byte Address:" line; false when
-// the input ended while a marker was awaited.
-bool ReadRackBody(LineReader& lines, RackRecord& rack) {
+// the input ended while a marker was awaited (`awaited` then names it).
+bool ReadRackBody(LineReader& lines, RackRecord& rack, std::string_view& awaited) {
   std::string_view line;
-  if (!AwaitMarker(lines, kDSlotLenMarker, line)) return false;
+  auto await = [&](std::string_view marker) {
+    awaited = marker;
+    return AwaitMarker(lines, marker, line);
+  };
+  if (!await(kDSlotLenMarker)) return false;
   ParseSlotLine(line, kDSlotLenPattern, rack.DSlotLen);
-  if (!AwaitMarker(lines, kASlotLenMarker, line)) return false;
+  if (!await(kASlotLenMarker)) return false;
   ParseSlotLine(line, kASlotLenPattern, rack.ASlotLen);
-  if (!AwaitMarker(lines, kIOTypeMarker, line)) return false;
+  if (!await(kIOTypeMarker)) return false;
   ParseSlotLine(line, kIOTypePattern, rack.IOTypeArray);
   for (int t = 0; t < kCopyTableCount; ++t) {
-    if (!AwaitMarker(lines, kTableMarkers[t], line)) return false;
+    if (!await(kTableMarkers[t])) return false;
     // The next 12 lines are the entries, whatever they hold; lines missing
     // at the end of the input leave their entries zero.
     for (CopyTableEntry& e : rack.Tables[t]) {
@@ -223,6 +227,7 @@ ReadResult ReadConfigFile(LineReader& lines, ConfigImage& image, const ModuleVar
   std::string_view line;
   if (!AwaitMarker(lines, kHeaderMarker, line)) {
     result.formatError = true;
+    result.awaited = kHeaderMarker;
     return result;
   }
   result.headerFound = true;
@@ -240,6 +245,7 @@ ReadResult ReadConfigFile(LineReader& lines, ConfigImage& image, const ModuleVar
     if (!AwaitMarker(lines, kByteAddressMarker, line)) {
       image.NumRacks = r;  // only the racks whose block was found
       result.formatError = true;
+      result.awaited = kByteAddressMarker;
       break;
     }
     RackRecord& rack = image.Racks[r];
@@ -248,9 +254,10 @@ ReadResult ReadConfigFile(LineReader& lines, ConfigImage& image, const ModuleVar
     if (m.stored >= 1) rack.ByteAddress = static_cast<uint8_t>(v[0]);
     if (m.stored >= 2) rack.DLen = static_cast<uint8_t>(v[1]);
     if (m.stored >= 3) rack.ALen = static_cast<uint8_t>(v[2]);
-    if (!ReadRackBody(lines, rack)) {
+    if (std::string_view awaited; !ReadRackBody(lines, rack, awaited)) {
       image.NumRacks = r + 1;  // the rack read in part is kept
       result.formatError = true;
+      result.awaited = awaited;
       break;
     }
   }

@@ -25,6 +25,10 @@ struct ReadResult {
   // then holds what was read.
   bool formatError = false;
   bool headerFound = false;
+  // The marker of the line the reader was waiting for when the input ended
+  // ("Number of Racks:", "Byte Address:", "DSlotLen:", ...); empty unless
+  // reading stopped early.
+  std::string_view awaited;
 };
 
 // Fills `image` from a configuration file: the image is cleared first, so

@@ -36,6 +36,7 @@ void ConfigDocument::OfferExportTags() {
 
 bool ConfigDocument::NewConfiguration() {
   formatError_ = false;
+  saveNeedsName_ = false;
   MakeEmpty();
   return true;
 }
@@ -64,16 +65,30 @@ bool ConfigDocument::OpenConfiguration(const std::string& path) {
     return false;  // the configuration in memory is untouched
   }
 
-  modified_ = true;  // while it is being read
+  // Read into a scratch image: a file that is no configuration at all
+  // leaves the document as it was.
   FdLineReader lines(file.Fd());
-  LoadFrom(lines);
+  ConfigImage read{};
+  ClearImage(read, *variant_);
+  ReadResult result;
+  if (!lines.Empty()) result = ReadConfigFile(lines, read, *variant_);
   if (lines.Failed()) {
     MakeEmpty();
-    formatError_ = false;
     ReportFileError(FileStatus::Failed(FileStage::Read, lines.Error()), path);
     return false;
   }
-  modified_ = false;
+  if (result.formatError) {
+    formatError_ = true;
+    UserMessage message = msg::Numbered(MessageId::FileFormatError);
+    message.text += "\n\n" + msg::ReadStopped(path, lines.LineNumber(), result.awaited);
+    ui_->Show(message);
+    if (!result.headerFound) return false;
+  }
+  image_ = read;
+  // What was read only in part differs from its file: modified, and saved
+  // under a name the user confirms.
+  modified_ = formatError_;
+  saveNeedsName_ = formatError_;
   if (closeModuleLink) closeModuleLink();
   OfferExportTags();
   filePath_ = path;
@@ -89,6 +104,7 @@ bool ConfigDocument::SaveConfiguration(const std::string& path, bool removeOnFai
     return false;
   }
   modified_ = false;
+  saveNeedsName_ = false;
   filePath_ = path;
   return true;
 }

@@ -28,7 +28,11 @@ class ConfigDocument {
   const ConfigImage& Image() const { return image_; }
 
   bool IsModified() const { return modified_; }
-  void SetModified(bool modified = true) { modified_ = modified; }
+  void SetModified(bool modified = true) {
+    const bool changed = modified != modified_;
+    modified_ = modified;
+    if (changed && modifiedChanged) modifiedChanged();
+  }
 
   // Empty until the configuration was opened from or saved to a file.
   const std::string& FilePath() const { return filePath_; }
@@ -40,8 +44,10 @@ class ConfigDocument {
   // True when the document now holds the file. A file that cannot be opened
   // is reported and leaves the document as it was; one that fails while
   // being read is reported and leaves the empty "Untitled" configuration. A
-  // format error (string 152) is reported and the open still succeeds with
-  // what was read.
+  // file without a configuration header is refused with string 152 and
+  // leaves the document as it was. A read that stopped early is reported
+  // with string 152 and where it stopped; the open then succeeds with what
+  // was read, the document modified and SaveNeedsName() set.
   bool OpenConfiguration(const std::string& path);
   // Saves atomically: a failed save is reported, leaves an existing file
   // exactly as it was and never leaves a new one behind, so Save As and the
@@ -56,12 +62,18 @@ class ConfigDocument {
   // True when the last open or serialisation met a format error (string 152
   // was shown), so a caller can tell a partly read configuration.
   bool LastFormatError() const { return formatError_; }
+  // True after an open that read its file only in part, until the next save
+  // or new configuration: the first Save asks for a file name (proposing the
+  // same one), so the damaged file is replaced only after the user agreed.
+  bool SaveNeedsName() const { return saveNeedsName_; }
 
   // Where the document meets the rest of the program (the main frame sets
   // these; until then they do nothing).
   std::function<void()> disableExportTags;
   std::function<void()> enableExportTags;
   std::function<void()> closeModuleLink;
+  // SetModified changed the flag (the window's title shows it).
+  std::function<void()> modifiedChanged;
 
   // Enables Export Tags when the configuration now allows it (after an
   // open, an upload or an allocation; nothing else ever enables it).
@@ -73,6 +85,7 @@ class ConfigDocument {
   ConfigImage image_{};
   bool modified_ = false;
   bool formatError_ = false;
+  bool saveNeedsName_ = false;
   std::string filePath_;
 
   void LoadFrom(ChunkedLineReader& lines);

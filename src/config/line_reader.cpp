@@ -76,6 +76,7 @@ bool ChunkedLineReader::Next(std::string_view& line) {
         continue;
       }
       line = WithoutCr(std::string_view(start, length));
+      ++lineNumber_;
       return true;
     }
     if (skipping_) {
@@ -86,6 +87,7 @@ bool ChunkedLineReader::Next(std::string_view& line) {
       line = WithoutCr(std::string_view(start, kMaxLine));
       begin_ += kMaxLine;
       skipping_ = true;
+      ++lineNumber_;
       return true;
     } else {
       scanned = avail;
@@ -94,6 +96,7 @@ bool ChunkedLineReader::Next(std::string_view& line) {
       if (end_ == begin_ || skipping_) return false;
       line = WithoutCr(std::string_view(buffer_.data() + begin_, end_ - begin_));
       begin_ = end_;
+      ++lineNumber_;
       return true;
     }
   }

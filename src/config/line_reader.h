@@ -43,6 +43,9 @@ class ChunkedLineReader : public LineReader {
   bool Failed() const { return failed_; }
   // True when the input holds no byte at all (reads ahead if needed).
   bool Empty();
+  // The number of the line Next handed out last, counted from 1 (0 before
+  // the first); after the end, the number of the input's last line.
+  std::size_t LineNumber() const { return lineNumber_; }
 
  protected:
   // Reads up to `size` bytes; returns how many, 0 at the end, -1 on error.
@@ -59,6 +62,7 @@ class ChunkedLineReader : public LineReader {
   bool failed_ = false;
   bool skipping_ = false;
   bool sawInput_ = false;  // inside the cut-off rest of an overlong line
+  std::size_t lineNumber_ = 0;
 };
 
 class StreamLineReader final : public ChunkedLineReader {

@@ -3,6 +3,7 @@
 // Numbers are those of the program's string table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ inline constexpr std::string_view kDirectionsMissing =
 // 152: the configuration file's format error.
 inline constexpr std::string_view kFileFormatError =
     "There is an error in processing the selected file";
+
+// Added to 152 when a read stopped early: where it stopped in `path` (the
+// file's last line, `lastLine`) and the marker of the line it was waiting
+// for; without a marker, the header's rack count was out of range.
+std::string ReadStopped(const std::string& path, std::size_t lastLine, std::string_view awaited);
 
 // 164: the question before the module's configuration is cleared.
 std::string ClearModuleQuestion(const ModuleVariant& variant);

@@ -65,7 +65,10 @@ TEST_F(CliConfigTest, SignatureRefusesFilesThatCannotBeReadWhole) {
   test::WriteText(dir.Path("cut.lkw"), cut.substr(0, cut.size() / 2));
   auto run = Lookwell({"signature", dir.Path("cut.lkw")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, std::string(msg::kFileFormatError) + "\n");
+  EXPECT_EQ(run.err.substr(0, msg::kFileFormatError.size() + 2),
+            std::string(msg::kFileFormatError) + "\n\n");
+  EXPECT_NE(run.err.find("Reading stopped at the end of " + dir.Path("cut.lkw")), std::string::npos)
+      << run.err;
   EXPECT_EQ(run.out, "");
 
   run = Lookwell({"signature", dir.Path("missing.lkw")});

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -144,20 +145,50 @@ TEST_F(DocumentTest, ReadFailingPartWayLeavesTheEmptyUntitledConfiguration) {
   EXPECT_FALSE(doc.IsModified());
 }
 
-TEST_F(DocumentTest, FormatErrorIsReportedAndTheOpenKeepsWhatWasRead) {
+std::size_t LineCount(const std::string& text) {
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return breaks + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// A read that stopped early opens what was read, says where it stopped, and
+// counts as changed: the first save must ask for a name.
+TEST_F(DocumentTest, FormatErrorSaysWhereReadingStoppedAndKeepsWhatWasRead) {
   std::string text = ConfigFileText(test::SampleImage(MonitorVariant()));
   text.resize(text.find("Byte Address: 250") + 40);  // the second rack cut short
   test::WriteText(dir.Path("cut.lkw"), text);
   ASSERT_TRUE(doc.OpenConfiguration(dir.Path("cut.lkw")));
-  ExpectOneMessage(std::string(msg::kFileFormatError));
+  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\nReading stopped at the end of " +
+                   dir.Path("cut.lkw") + ", after line " + std::to_string(LineCount(text)) +
+                   ": a line with \"DSlotLen:\" was expected there.");
   EXPECT_TRUE(doc.LastFormatError());
-  EXPECT_FALSE(doc.IsModified());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(doc.SaveNeedsName());
   EXPECT_EQ(doc.Title(), "cut.lkw");
   EXPECT_EQ(doc.Image().NumRacks, 2u);
   EXPECT_EQ(doc.Image().Racks[0], test::SampleImage(MonitorVariant()).Racks[0]);
   EXPECT_EQ(doc.Image().Racks[1].ByteAddress, 250);
   ConfigImage recomputed = doc.Image();
   EXPECT_EQ(UpdateCfgId(recomputed), doc.Image().CfgId);
+  ASSERT_TRUE(doc.SaveConfiguration(dir.Path("whole.lkw")));
+  EXPECT_FALSE(doc.SaveNeedsName());
+}
+
+// A file without a configuration header is no configuration: 152, and the
+// document stays as it was.
+TEST_F(DocumentTest, FileWithoutHeaderIsNotOpened) {
+  Edit();
+  ASSERT_TRUE(doc.SaveConfiguration(dir.Path("a.lkw")));
+  Edit();
+  const ConfigImage before = doc.Image();
+  test::WriteText(dir.Path("notes.txt"), "shopping list\nmilk\n");
+  EXPECT_FALSE(doc.OpenConfiguration(dir.Path("notes.txt")));
+  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\nReading stopped at the end of " +
+                   dir.Path("notes.txt") +
+                   ", after line 2: a line with \"Number of Racks:\" was expected there.");
+  EXPECT_EQ(doc.Image(), before);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.Title(), "a.lkw");
+  EXPECT_EQ(linkClosed, 0);
 }
 
 TEST_F(DocumentTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
