@@ -12,6 +12,7 @@
 #include "logix/allocation.h"
 #include "logix/offline_commands.h"
 #include "logix/tag_export.h"
+#include "logix/tag_name_rule.h"
 #include "logix/tree_labels.h"
 
 namespace krn::cli {
@@ -57,6 +58,11 @@ void ExportTagsCommand(CliContext& ctx, const LogixArgs& a) {
   const auto image = LoadConfigForCommand(ctx, a.file);
   if (!image) return;
   if (!ExportTagsGate(*image, *ctx.variant, ctx.ui)) {
+    ctx.exitCode = kExitRefused;
+    return;
+  }
+  // A name RSLogix 5000 refuses in a tag: only with --yes.
+  if (!TagNameGate(ImageName(*image), ctx.ui)) {
     ctx.exitCode = kExitRefused;
     return;
   }

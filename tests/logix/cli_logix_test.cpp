@@ -10,6 +10,7 @@
 #include "config/messages.h"
 #include "config/slot_kinds.h"
 #include "logix/allocation.h"
+#include "logix/tag_name_rule.h"
 #include "rack_builder.h"
 
 namespace krn {
@@ -203,6 +204,23 @@ TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheWorkedExample) {
     std::remove(csv.c_str());
     std::remove(file.c_str());
   }
+}
+
+// A name that cannot start a ControlLogix tag name: the question, exit 1
+// and no file, unless --yes answers it.
+TEST_F(CliLogixTest, ExportTagsRefusesANameRSLogixRefusesUnlessYes) {
+  const ModuleVariant& v = MonitorVariant();
+  const std::string file = Configure(v, {{2, kExampleCards}}, "w");
+  ASSERT_EQ(Run(v, {"allocate", file}).exitCode, 0);
+  ASSERT_EQ(Run(v, {"set-name", file, "Press line"}).exitCode, 0);
+  const std::string csv = dir.Path("tags.csv");
+  auto run = Run(v, {"export-tags", file, "--slot", "3", "-o", csv});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, ExportAnywayQuestion("Press line", *FindTagNameFault("Press line")) + "\n");
+  EXPECT_EQ(dir.Listing(), "heard.bin;w;");
+  run = Run(v, {"export-tags", file, "--slot", "3", "-o", csv, "--yes"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(test::FileText(csv).find("Press line_StatSlvRxGood"), std::string::npos);
 }
 
 TEST_F(CliLogixTest, AllocateOverflowWritesNothing) {
