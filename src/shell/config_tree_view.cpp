@@ -170,7 +170,7 @@ int ConfigTreeView::SelectedRack() const {
 void ConfigTreeView::OnEditModuleProperties() {
   const ModuleVariant& variant = document_.Variant();
   ConfigImage& image = Image();
-  ModulePropertiesDialog dialog(variant, window());
+  ModulePropertiesDialog dialog(variant, window(), &ui_);
   dialog.SetName(ImageName(image));
   if (variant.hasPushPullOption) dialog.SetAllCardsPerScan(OnePushPullPerScan(image) ? 0 : 1);
   if (dialog.exec() != ModulePropertiesDialog::kOk) return;

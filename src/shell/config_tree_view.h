@@ -65,6 +65,8 @@ class ConfigTreeView : public QTreeWidget {
   std::function<void(int command)> routeCommand;
 
  protected:
+  // Dotted lines between the nodes and +/- boxes (config_tree_lines.cpp).
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

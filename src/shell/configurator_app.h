@@ -13,6 +13,7 @@
 #include "config/module_variant.h"
 #include "link/channel_factory.h"
 #include "link/dtl.h"
+#include "link/modulelink.h"
 #include "shell/file_dialogs.h"
 #include "shell/recent_file_list.h"
 #include "shell/settings_store.h"
@@ -42,6 +43,8 @@ struct DocTemplate {
   // The network layer of the main window's module link; none leaves the
   // link unable to open.
   std::function<std::unique_ptr<Dtl>(const ChannelFactory&)> createDtl;
+  // How long the module link waits for the module (tests shorten it).
+  LinkTimeouts linkTimeouts;
 };
 
 enum class OpenOutcome { Opened, Cancelled, Failed };
@@ -88,6 +91,7 @@ class ConfiguratorApp : public QObject {
   UserInterface& Ui() const { return *ui_; }
   HelpSystem& Help() const { return *help_; }
   RecentFileList& RecentFiles() { return recentFiles_; }
+  const SettingsStore& Settings() const { return settings_; }
   // The Qt message boxes, or null when the caller supplied its own seam.
   QtUserInterface* QtUi() const { return ownUi_.get(); }
 

@@ -47,6 +47,7 @@ uint32_t HelpSystem::ContextAt(QWidget* widget, const QPoint& globalPos) const {
 }
 
 bool HelpSystem::eventFilter(QObject* watched, QEvent* event) {
+  HandOverHelpWindow(watched, event);
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);

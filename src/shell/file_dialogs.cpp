@@ -1,16 +1,36 @@
 #include "shell/file_dialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace krn::shell {
 namespace {
 
+const QString kAllFilesFilter = QStringLiteral("All Files (*.*)");
+
 QStringList Filters(const ModuleVariant& variant) {
-  return {QString::fromStdString(variant.fileFilter), QStringLiteral("All Files (*.*)")};
+  return {QString::fromStdString(variant.fileFilter), kAllFilesFilter};
 }
 
 }  // namespace
+
+void ListEveryFileUnderAllFiles(QFileDialog& dialog) {
+  // "*.*" matches only names with a dot; "All Files (*.*)" means every
+  // file, so its list is made with "*". Applied after the dialog's own
+  // handling of the choice, whichever way the filter was chosen.
+  auto apply = [&dialog] {
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      if (dialog.selectedNameFilter() != kAllFilesFilter) return;
+      if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilters({"*"});
+    });
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, apply);
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    QObject::connect(types, &QComboBox::currentTextChanged, &dialog, apply);
+}
 
 FileDialogRequest OpenFileRequest(const ModuleVariant& variant) {
   return {FileDialogMode::Open, QStringLiteral("Open"), Filters(variant),
@@ -33,6 +53,7 @@ FileDialogRequest SaveAsRequest(const ModuleVariant& variant, const QString& cur
 QString RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
   QFileDialog dialog(parent, request.title);
   dialog.setNameFilters(request.filters);
+  ListEveryFileUnderAllFiles(dialog);
   dialog.setDefaultSuffix(request.defaultSuffix);
   if (request.mode == FileDialogMode::Open) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -9,6 +9,7 @@
 
 #include "config/module_variant.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace krn::shell {
@@ -37,5 +38,9 @@ FileDialogRequest SaveAsRequest(const ModuleVariant& variant, const QString& cur
 // exist and an existing file is replaced only after the user confirms when
 // saving.
 QString RunFileDialog(const FileDialogRequest& request, QWidget* parent);
+
+// Makes the filter "All Files (*.*)" list every file, those without an
+// extension too.
+void ListEveryFileUnderAllFiles(QFileDialog& dialog);
 
 }  // namespace krn::shell

@@ -81,6 +81,14 @@ HelpSystem::~HelpSystem() {
   if (window_) delete window_.data();
 }
 
+bool HelpSystem::HandOverHelpWindow(QObject* watched, QEvent* event) {
+  // The modal window the help window sits on closes: the help window stays.
+  if (event->type() != QEvent::Hide || !window_ || watched != window_->parentWidget()) return false;
+  watched->removeEventFilter(this);
+  SetHelpParent(nullptr);
+  return true;
+}
+
 HelpWindow* HelpSystem::Window() const {
   return window_.data();
 }
@@ -91,26 +99,32 @@ QString HelpSystem::StartPage() const {
 }
 
 bool HelpSystem::Request(uint32_t context, HelpKind kind) {
-  const QString program = QString::fromStdString(variant_.programName);
   QString failure;
   switch (kind) {
     case HelpKind::Context: {
       const QString topic = HelpTopicOf(context, variant_);
       if (!topic.isEmpty() && ShowPage(topic)) return true;
-      failure = QStringLiteral(
-                    "No help available for this subject OR Unable to open %1.chm in %3. (Must "
-                    "be with %2.exe)")
-                    .arg(program, program, QDir::toNativeSeparators(StartPage()));
+      failure = QStringLiteral("No help available for this subject OR ") + MissingPagesText();
       break;
     }
     case HelpKind::Contents:
       if (ShowPage(QFileInfo(StartPage()).fileName())) return true;
-      failure = QStringLiteral("Unable to open %1.chm (Must be with %1.exe)").arg(program);
+      failure = MissingPagesText();
       break;
     default: failure = QStringLiteral("Unrecognized Help Command"); break;
   }
   ui_.Tell(failure.toStdString(), MsgIcon::Stop);
   return false;
+}
+
+QString HelpSystem::MissingPagesText() const {
+  // Where the pages really are expected: beside the program, in its share
+  // folder.
+  const QString program = QString::fromStdString(variant_.programName);
+  return QStringLiteral(
+             "Unable to open the help pages: %1 was not found. (They are installed "
+             "with %2 in %3.)")
+      .arg(QDir::toNativeSeparators(StartPage()), program, QDir::toNativeSeparators(folder_));
 }
 
 bool HelpSystem::ShowPage(const QString& topic) {
@@ -119,7 +133,34 @@ bool HelpSystem::ShowPage(const QString& topic) {
     return false;
   if (!window_) window_ = new HelpWindow(QString::fromStdString(variant_.programName), folder_);
   window_->ShowTopic(topic);
+  KeepUsableOverModalWindow();
   return true;
+}
+
+// A modal dialog or message box blocks every other window of the program,
+// the help window included. While one is open the help window is made its
+// child window, which it does not block; when it closes the help window
+// stands on its own again. Either way it stays where it is and open.
+void HelpSystem::KeepUsableOverModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == window_) modal = nullptr;
+  SetHelpParent(modal);
+  if (modal) modal->installEventFilter(this);
+}
+
+void HelpSystem::SetHelpParent(QWidget* parent) {
+  if (!window_ || window_->parentWidget() == parent) return;
+  const QRect frame = window_->frameGeometry();
+  const QSize size = window_->size();
+  const bool visible = window_->isVisible();
+  window_->setParent(parent, Qt::Window);
+  window_->resize(size);
+  window_->move(frame.topLeft());
+  if (visible) {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+  }
 }
 
 uint32_t HelpSystem::CurrentContext() const {

@@ -76,6 +76,11 @@ class HelpSystem : public QObject {
 
  private:
   bool ShowPage(const QString& topic);
+  QString MissingPagesText() const;
+  void KeepUsableOverModalWindow();
+  void SetHelpParent(QWidget* parent);
+  // Hide of the modal window the help window sits on; true when handled.
+  bool HandOverHelpWindow(QObject* watched, QEvent* event);
   uint32_t ContextAt(QWidget* widget, const QPoint& globalPos) const;
 
   const ModuleVariant& variant_;

@@ -1,9 +1,12 @@
 #include "shell/help_window.h"
 
+#include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace krn::shell {
 
@@ -50,6 +53,25 @@ void HelpWindow::ShowTopic(const QString& topic) {
   show();
   raise();
   activateWindow();
+  FitOnScreen();
+  // The window manager adds its frame a moment after the first show.
+  QTimer::singleShot(200, this, &HelpWindow::FitOnScreen);
+}
+
+void HelpWindow::FitOnScreen() {
+  const QScreen* on = screen();
+  if (!on) return;
+  const QRect available = on->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize room = available.size() - frame;
+  if (width() > room.width() || height() > room.height())
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  const QRect whole = frameGeometry();
+  const int x = std::clamp(whole.left(), available.left(),
+                           std::max(available.left(), available.right() + 1 - whole.width()));
+  const int y = std::clamp(whole.top(), available.top(),
+                           std::max(available.top(), available.bottom() + 1 - whole.height()));
+  if (x != whole.left() || y != whole.top()) move(x, y);
 }
 
 QString HelpWindow::CurrentTopic() const {

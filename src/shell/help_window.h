@@ -1,5 +1,6 @@
 // The help window: the program's help pages in a browser with Back,
-// Forward and Contents. It is not modal; the program goes on beside it.
+// Forward and Contents. It is not modal; the program goes on beside it. It
+// opens fully on its screen.
 #pragma once
 
 #include <QWidget>
@@ -19,6 +20,9 @@ class HelpWindow : public QWidget {
   void ShowTopic(const QString& topic);
   QString CurrentTopic() const;
   QTextBrowser* Browser() const { return browser_; }
+  // Shrinks and moves the window so that all of it, frame included, lies on
+  // its screen.
+  void FitOnScreen();
 
  private:
   QString folder_;

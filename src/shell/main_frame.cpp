@@ -15,21 +15,37 @@
 #include "shell/configurator_app.h"
 #include "shell/help_system.h"
 #include "shell/icons.h"
-#include "shell/painting_sleep.h"
 #include "shell/shell_document.h"
 
 namespace krn::shell {
 
 CMainFrame::CMainFrame(ConfiguratorApp& app, ShellDocument& document, std::unique_ptr<Dtl> dtl)
-    : app_(app), document_(document), dtl_(std::move(dtl)) {
-  if (dtl_) link_ = std::make_unique<ModuleLink>(*dtl_, app.Variant(), app.Ui(), PaintingSleep);
+    : app_(app),
+      document_(document),
+      gate_(WindowThreadGate::Create(this)),
+      workerUi_(std::make_shared<WorkerUi>(app.Ui(), gate_)) {
+  if (dtl) {
+    linkParts_ = std::make_shared<ModuleLinkParts>();
+    linkParts_->ui = workerUi_;
+    linkParts_->dtl = std::move(dtl);
+    // The link's waits (the identity retry) run on the worker and end
+    // early when the window goes.
+    WorkerUi* ui = workerUi_.get();
+    linkParts_->link =
+        std::make_unique<ModuleLink>(*linkParts_->dtl, app.Variant(), *workerUi_,
+                                     [ui](int milliseconds) { ui->Sleep(milliseconds); });
+    linkParts_->link->SetTimeouts(app.m_pDocTemplate.linkTimeouts);
+  }
   setObjectName(QStringLiteral("CMainFrame"));
 }
 
 CMainFrame::~CMainFrame() {
   StoreWindowRect();
-  // The link closes its driver before the window that owns it goes.
-  link_.reset();
+  // Module work still waiting on the module is left to end by itself; it
+  // holds its own share of the link. Otherwise the link closes its driver
+  // before the window that owns it goes.
+  workerUi_->Abandon();
+  linkParts_.reset();
 }
 
 bool CMainFrame::Create() {
@@ -44,6 +60,7 @@ bool CMainFrame::Create() {
   core.disableExportTags = [this] { DisableExportTags(); };
   core.enableExportTags = [this] { EnableExportTags(); };
   core.closeModuleLink = [this] { ResetModuleLink(); };
+  core.modifiedChanged = [this] { setWindowModified(document_.Core().IsModified()); };
   connect(&document_, &ShellDocument::titleChanged, this, &CMainFrame::UpdateTitle);
   connect(&app_, &ConfiguratorApp::recentFilesChanged, this, &CMainFrame::UpdateRecentFileMenu);
   UpdateTitle();
@@ -55,6 +72,8 @@ bool CMainFrame::Create() {
 void CMainFrame::SetView(ConfigTreeView* view) {
   view_ = view;
   setCentralWidget(view);
+  view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
 }
 
 void CMainFrame::DisableExportTags() {
@@ -73,6 +92,21 @@ QAction* CMainFrame::CommandAction(int command) const {
 }
 
 bool CMainFrame::OnCmdMsg(int command) {
+  // While module work runs, only help, the bars, About and Exit are taken:
+  // nothing may change the document or the link meanwhile.
+  if (workRunning_) {
+    switch (command) {
+      case kCmdHelpTopics:
+      case kCmdDefaultHelp:
+      case kCmdHelp:
+      case kCmdContextHelp:
+      case kCmdViewToolbar:
+      case kCmdViewStatusBar:
+      case kCmdAppAbout:
+      case kCmdAppExit: break;
+      default: return true;
+    }
+  }
   const bool handled = (view_ && view_->OnCommand(command)) || document_.OnCommand(command) ||
                        OnCommand(command) || app_.OnCommand(command);
   // Only commands change the link, so the path pane follows each one.
@@ -105,17 +139,19 @@ bool CMainFrame::OnCommand(int command) {
 }
 
 void CMainFrame::ResetModuleLink() {
-  if (link_) link_->Close();
+  if (ModuleLink* link = Link()) link->Close();
   RefreshPathPane();
 }
 
 QString CMainFrame::PathPaneText() const {
-  if (link_ && link_->pathChosen()) return QString::fromStdString(link_->routeText());
+  const ModuleLink* link = Link();
+  if (link && link->pathChosen()) return QString::fromStdString(link->routeText());
   return QStringLiteral("RsLinx Path Not Set");
 }
 
 void CMainFrame::RefreshPathPane() {
-  if (!pathPane_) return;
+  // The worker owns the link while it runs; the pane follows at its end.
+  if (!pathPane_ || workRunning_) return;
   const QString text = PathPaneText();
   if (pathPane_->text() == text) return;
   pathPane_->setText(text);
@@ -136,7 +172,9 @@ QString CMainFrame::MessagePaneText() const {
 }
 
 void CMainFrame::UpdateTitle() {
-  setWindowTitle(document_.Title() + QStringLiteral(" - ") + app_.ApplicationName());
+  // "[*]": the platform's mark of unsaved changes, shown while modified.
+  setWindowTitle(document_.Title() + QStringLiteral("[*] - ") + app_.ApplicationName());
+  setWindowModified(document_.Core().IsModified());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -145,12 +183,18 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   StoreWindowRect();
+  // The program ends at once: module work still waiting on the module
+  // gets no more answers and ends by itself.
+  workerUi_->Abandon();
   event->accept();
   // The program ends with its main window, even while the help window is
   // still open.
   QCoreApplication::quit();
 }
 
+// The stored rectangle is the whole window's, frame included: the frame's
+// corner goes where it says, and once the platform tells the frame's size
+// (after the first show) the inner size is fitted to it.
 void CMainFrame::RestoreWindowRect() {
   QRect rect(QPoint(app_.m_nWinMinX, app_.m_nWinMinY),
              QPoint(app_.m_nWinMaxX - 1, app_.m_nWinMaxY - 1));
@@ -165,17 +209,56 @@ void CMainFrame::RestoreWindowRect() {
     rect =
         QRect(QPoint(fallback.minX, fallback.minY), QPoint(fallback.maxX - 1, fallback.maxY - 1));
   }
-  setGeometry(rect);
+  restoredFrame_ = rect;
+  frameSizeFitted_ = false;
+  resize(rect.size());
+  move(rect.topLeft());  // a window's position is its frame's
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (frameSizeFitted_ || !restoredFrame_.isValid()) return;
+  frameSizeFitted_ = true;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (!frame.isEmpty()) {
+    resize(restoredFrame_.size() - frame);
+    move(restoredFrame_.topLeft());
+  }
 }
 
 void CMainFrame::StoreWindowRect() {
-  const QRect normal =
-      isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : geometry();
-  if (!normal.isValid()) return;
-  app_.m_nWinMinX = normal.left();
-  app_.m_nWinMinY = normal.top();
-  app_.m_nWinMaxX = normal.right() + 1;
-  app_.m_nWinMaxY = normal.bottom() + 1;
+  const bool normal = !(isMaximized() || isMinimized() || isFullScreen());
+  QRect rect = normal ? frameGeometry() : normalGeometry();
+  if (!normal) {
+    // The restored rectangle with the frame the platform draws around it.
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    rect = rect.marginsAdded(frame);
+  }
+  if (!rect.isValid()) return;
+  app_.m_nWinMinX = rect.left();
+  app_.m_nWinMinY = rect.top();
+  app_.m_nWinMaxX = rect.right() + 1;
+  app_.m_nWinMaxY = rect.bottom() + 1;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // While module work runs the tree takes no clicks, keys or menus: nothing
+  // may change the configuration the worker reads.
+  if (workRunning_) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ContextMenu: return true;
+      default: break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace krn::shell

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "config/heard_config.h"
 #include "link/dtl.h"
 #include "link/modulelink.h"
+#include "shell/module_work.h"
 
 class QAction;
 class QLabel;
@@ -55,14 +57,17 @@ class CMainFrame : public QMainWindow {
   bool OnCmdMsg(int command);
   bool OnCommand(int command);
 
-  // The module commands and Export Tags, one handler each.
+  // The module commands and Export Tags, one handler each. A module
+  // command starts its transaction on a worker thread and returns; the
+  // window takes no other command until it ended (ModuleWorkRunning).
   void OnStartAutoConfig();
   void OnUploadConfig();
   void OnDownloadConfig();
   void OnExportTags();
+  bool ModuleWorkRunning() const { return workRunning_; }
 
   // The module link (null without a Dtl); Close() forgets the chosen path.
-  ModuleLink* Link() const { return link_.get(); }
+  ModuleLink* Link() const { return linkParts_ ? linkParts_->link.get() : nullptr; }
   void ResetModuleLink();
 
   // The RSLinx path pane: the chosen route, else "RsLinx Path Not Set".
@@ -76,8 +81,14 @@ class CMainFrame : public QMainWindow {
   void UpdateTitle();
   void UpdateRecentFileMenu();
 
+ signals:
+  // A module command ended (its messages were shown, the document updated).
+  void moduleWorkFinished();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateActions();
@@ -86,12 +97,21 @@ class CMainFrame : public QMainWindow {
   bool CreateStatusBar();
   void RestoreWindowRect();
   void StoreWindowRect();
+  void RunModuleCommand(int command);
+  void FinishModuleCommand(const ModuleJob& job);
+  void SetModuleWorkRunning(bool running);
   QAction* MakeAction(int command, const QString& text, const QKeySequence& key = {});
 
   ConfiguratorApp& app_;
   ShellDocument& document_;
-  std::unique_ptr<Dtl> dtl_;
-  std::unique_ptr<ModuleLink> link_;
+  std::shared_ptr<WindowThreadGate> gate_;
+  std::shared_ptr<WorkerUi> workerUi_;
+  // Shared with module work that runs, so a worker left waiting on the
+  // module when the window goes still has its link.
+  std::shared_ptr<ModuleLinkParts> linkParts_;
+  bool workRunning_ = false;
+  QRect restoredFrame_;  // the stored rectangle, frame included
+  bool frameSizeFitted_ = false;
   HeardConfig heard_{};  // what the module heard in its last auto-scan
   ConfigTreeView* view_ = nullptr;
   std::map<int, QAction*> actions_;

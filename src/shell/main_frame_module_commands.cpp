@@ -2,17 +2,21 @@
 // Auto Configuration) and Export Tags. The sequences themselves are the
 // GUI-free module transactions; here they meet the window: the tree, the
 // Export Tags item, New File, the path pane and the file chooser.
+#include <QStatusBar>
+
 #include "config/atomic_file.h"
 #include "config/command_gates.h"
 #include "config/messages.h"
 #include "config/racks.h"
 #include "link/transactions.h"
 #include "logix/tag_export.h"
+#include "logix/tag_name_rule.h"
+#include "shell/background_thread.h"
+#include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
 #include "shell/dialogs/export_tags_dialog.h"
 #include "shell/main_frame.h"
-#include "shell/painting_sleep.h"
 #include "shell/shell_document.h"
 
 namespace krn::shell {
@@ -21,22 +25,38 @@ namespace {
 
 constexpr std::string_view kUnableToOpenTagFile = "Unable to Open Tag Export File";
 
-// What the transactions need of the main window.
-class FrameTransactionHost : public TransactionHost {
+// What the transactions need of the main window, asked from the worker:
+// each call runs on the window's thread while the worker waits, and brings
+// the window's document and the job's copy level with each other.
+class WorkerTransactionHost : public TransactionHost {
  public:
-  FrameTransactionHost(CMainFrame& frame, ConfiguratorApp& app) : frame_(frame), app_(app) {}
+  WorkerTransactionHost(WindowThreadGate& gate, CMainFrame& frame, ConfiguratorApp& app,
+                        ConfigDocument& window, ConfigDocument& work)
+      : gate_(gate), frame_(frame), app_(app), window_(window), work_(work) {}
 
   bool NewFileKeepingLink() override {
-    app_.m_bResetLinkOnNew = false;
-    return app_.OnFileNew();
+    bool made = false;
+    gate_.Call([&] {
+      app_.m_bResetLinkOnNew = false;
+      made = app_.OnFileNew();
+      work_.Image() = window_.Image();
+      work_.SetModified(window_.IsModified());
+    });
+    return made;
   }
   void RebuildTree() override {
-    if (ConfigTreeView* view = frame_.GetConfigView()) view->RebuildTree();
+    gate_.Call([&] {
+      window_.Image() = work_.Image();
+      if (ConfigTreeView* view = frame_.GetConfigView()) view->RebuildTree();
+    });
   }
 
  private:
+  WindowThreadGate& gate_;
   CMainFrame& frame_;
   ConfiguratorApp& app_;
+  ConfigDocument& window_;
+  ConfigDocument& work_;
 };
 
 // Without a network layer the link does not exist; say so instead of
@@ -48,43 +68,104 @@ bool LinkAvailable(const ModuleLink* link, UserInterface& ui) {
   return false;
 }
 
+QString CfgIdText(uint32_t cfgId) {
+  return QStringLiteral("%1").arg(cfgId, 8, 16, QLatin1Char('0'));
+}
+
 }  // namespace
 
 void CMainFrame::OnUploadConfig() {
-  if (!LinkAvailable(link_.get(), app_.Ui())) return;
-  FrameTransactionHost host(*this, app_);
-  ModuleTransactions(*link_, document_.Core(), host, heard_, PaintingSleep).UploadConfig();
-  RefreshPathPane();
+  RunModuleCommand(kCmdUploadConfig);
 }
 
 void CMainFrame::OnDownloadConfig() {
-  if (!LinkAvailable(link_.get(), app_.Ui())) return;
-  FrameTransactionHost host(*this, app_);
-  ModuleTransactions(*link_, document_.Core(), host, heard_, PaintingSleep).DownloadConfig();
-  RefreshPathPane();
+  RunModuleCommand(kCmdDownloadConfig);
 }
 
 void CMainFrame::OnStartAutoConfig() {
-  if (!LinkAvailable(link_.get(), app_.Ui())) return;
-  FrameTransactionHost host(*this, app_);
-  ModuleTransactions(*link_, document_.Core(), host, heard_, PaintingSleep)
-      .StartAutoConfiguration();
+  RunModuleCommand(kCmdStartAutoConfig);
+}
+
+void CMainFrame::RunModuleCommand(int command) {
+  if (workRunning_) return;  // one command at a time
+  if (!LinkAvailable(Link(), app_.Ui())) return;
+  const ModuleCommand which = command == kCmdUploadConfig     ? ModuleCommand::Upload
+                              : command == kCmdDownloadConfig ? ModuleCommand::Download
+                                                              : ModuleCommand::AutoConfiguration;
+  auto job = std::make_shared<ModuleJob>(which, linkParts_, document_.Core(), heard_);
+  // Export Tags offered by the upload reaches the window's menu.
+  std::shared_ptr<WindowThreadGate> gate = gate_;
+  job->work.enableExportTags = [gate, this] { gate->Call([this] { EnableExportTags(); }); };
+  auto host =
+      std::make_shared<WorkerTransactionHost>(*gate, *this, app_, document_.Core(), job->work);
+  SetModuleWorkRunning(true);
+  // The worker touches the window only through the gate, which drops every
+  // call once the window has gone.
+  StartBackgroundThread([job, host, gate, this] {
+    job->Run(*host);
+    gate->Post([this, job] { FinishModuleCommand(*job); });
+  });
+}
+
+void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
+  // The job's copy of the document is the document now: an upload's image,
+  // the CheckPattern a download sets, the modified flag.
+  ConfigDocument& document = document_.Core();
+  document.Image() = job.work.Image();
+  document.SetModified(job.work.IsModified());
+  heard_ = job.heard;
+  SetModuleWorkRunning(false);
   RefreshPathPane();
+  UpdateTitle();
+  if (job.outcome == TransactionOutcome::Done && job.command != ModuleCommand::AutoConfiguration) {
+    // Said in the message pane until the next prompt replaces it.
+    const QString route = PathPaneText();
+    const QString cfgId = CfgIdText(document.Image().CfgId);
+    statusBar()->showMessage(
+        job.command == ModuleCommand::Upload
+            ? QStringLiteral("Uploaded the configuration from %1, Cfg Id %2").arg(route, cfgId)
+            : QStringLiteral("Downloaded the configuration to %1, Cfg Id %2").arg(route, cfgId));
+  }
+  emit moduleWorkFinished();
+}
+
+void CMainFrame::SetModuleWorkRunning(bool running) {
+  workRunning_ = running;
+  for (const int command : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig})
+    actions_.at(command)->setEnabled(!running);
 }
 
 void CMainFrame::OnExportTags() {
+  if (workRunning_) return;
   ConfigDocument& document = document_.Core();
   UserInterface& ui = app_.Ui();
   const ModuleVariant& variant = document.Variant();
   // Refusals end the command whichever button the user presses.
   if (!ExportTagsGate(document.Image(), variant, ui)) return;
-  if (!LinkAvailable(link_.get(), app_.Ui())) return;
-  const int16_t slot = link_->ModuleSlot();
-  RefreshPathPane();
-  if (slot < 0) return;  // the reason was shown
+  // A name RSLogix 5000 refuses in a tag is exported only when the user says so.
+  if (!TagNameGate(ImageName(document.Image()), ui)) return;
 
-  ExportTagsDialog dialog(variant, app_.fileChooser, this);
+  // With the link open the slot is the module's; otherwise the user gives
+  // it in the dialog and no link is opened.
+  ModuleLink* link = Link();
+  const bool linkOpen = link && link->isOpen();
+  int16_t slot = -1;
+  if (linkOpen) {
+    slot = link->ModuleSlot();
+    RefreshPathPane();
+    if (slot < 0) return;  // the reason was shown
+  }
+
+  ExportTagsDialog dialog(variant, app_.fileChooser, this, !linkOpen);
+  if (!linkOpen) {
+    dialog.ModuleSlot = app_.Settings().ReadExportTagsSlot();
+    dialog.UpdateData(false);
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.FileName.trimmed().isEmpty()) return;
+  if (!linkOpen) {
+    slot = static_cast<int16_t>(dialog.ModuleSlot);
+    app_.Settings().WriteExportTagsSlot(dialog.ModuleSlot);
+  }
 
   // The file is replaced whole or not at all: a failure never leaves a
   // half-written export behind, nor damages the file that was there.
@@ -95,11 +176,12 @@ void CMainFrame::OnExportTags() {
       WriteFileAtomically(path, TagExportText(document.Image(), variant, options));
   busy.End();
   if (written.ok()) return;
+  std::string reason = FileErrorText(written, path);
+  if (reason.find(path) == std::string::npos) reason = path + ": " + reason;
   if (written.stage == FileStage::Create) {
-    ui.Tell(std::string(kUnableToOpenTagFile), MsgIcon::None);
+    ui.Tell(std::string(kUnableToOpenTagFile) + "\n" + reason, MsgIcon::None);
   } else {
-    ui.Tell("Unable to Write Tag Export File\n" + FileErrorText(written, path) +
-                "\nThe file was not changed.",
+    ui.Tell("Unable to Write Tag Export File\n" + reason + "\nThe file was not changed.",
             MsgIcon::None);
   }
 }

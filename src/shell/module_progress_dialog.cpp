@@ -1,7 +1,6 @@
 #include "shell/module_progress_dialog.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -11,6 +10,7 @@ namespace {
 
 // Keeps the dialog's own timer from ever showing it: Step decides.
 constexpr int kNeverByItself = 24 * 60 * 60 * 1000;
+constexpr int kSecondsTickMs = 250;
 
 }  // namespace
 
@@ -18,15 +18,18 @@ ModuleProgressDialog::ModuleProgressDialog(const QString& title, QWidget* parent
     : QProgressDialog(parent) {
   setObjectName(QStringLiteral("moduleProgress"));
   setWindowTitle(title);
-  setWindowModality(Qt::WindowModal);
+  // Not modal: closing the main window must stay possible while the module
+  // does not answer.
+  setWindowModality(Qt::NonModal);
   setAutoClose(false);
   setAutoReset(false);
   setCancelButton(nullptr);
   setMinimumDuration(kNeverByItself);
   // Wide enough for the longest step text, so the window keeps its size
-  // while the time left counts down.
-  setMinimumWidth(QFontMetrics(font()).averageCharWidth() * 56);
-  started_.start();
+  // while the counts change.
+  setMinimumWidth(QFontMetrics(font()).averageCharWidth() * 64);
+  seconds_.setInterval(kSecondsTickMs);
+  connect(&seconds_, &QTimer::timeout, this, &ModuleProgressDialog::ShowLabel);
 }
 
 bool ModuleProgressDialog::Step(const ProgressStep& step) {
@@ -37,14 +40,31 @@ bool ModuleProgressDialog::Step(const ProgressStep& step) {
     else
       setCancelButton(nullptr);
   }
-  setLabelText(QString::fromStdString(step.text));
+  const bool newStep = step.text != step_.text || step.countsSeconds != step_.countsSeconds;
+  step_ = step;
+  if (newStep || !stepStarted_.isValid()) stepStarted_.start();
+  if (step.countsSeconds)
+    seconds_.start();
+  else
+    seconds_.stop();
+  // A wait of unknown length shows a busy bar.
   setRange(0, std::max(step.total, 0));
   setValue(step.total > 0 ? std::clamp(step.done, 0, step.total) : 0);
-  if (!isVisible() && (cancellable_ || started_.elapsed() >= kShowAfterMs)) show();
-  // Paint; only a step that can be cancelled takes the user's input.
-  QCoreApplication::processEvents(cancellable_ ? QEventLoop::AllEvents
-                                               : QEventLoop::ExcludeUserInputEvents);
+  ShowLabel();
+  if (!isVisible()) show();
   return !(cancellable_ && wasCanceled());
+}
+
+void ModuleProgressDialog::ShowLabel() {
+  QString text = QString::fromStdString(step_.text);
+  if (!step_.unit.empty() && step_.total > 0)
+    text += QStringLiteral(": %1 %2 of %3")
+                .arg(QString::fromStdString(step_.unit))
+                .arg(step_.done)
+                .arg(step_.total);
+  if (step_.countsSeconds) text += QStringLiteral(": %1 s").arg(stepStarted_.elapsed() / 1000);
+  if (!step_.note.empty()) text += QLatin1Char('\n') + QString::fromStdString(step_.note);
+  setLabelText(text);
 }
 
 void ModuleProgressDialog::reject() {

@@ -1,13 +1,16 @@
-// The window that shows long module work on the user-interface thread:
-// chunks sent or read, polls of the auto-scan with the time left. It shows
-// only once the work has lasted a moment, so a quick transfer does not
-// flash a window; a step that can be cancelled shows a Cancel button, and
-// Escape or the close box then cancel too. A step that cannot be cancelled
-// ignores them.
+// The window that shows long module work while it runs on the worker
+// thread: chunks sent or read ("chunk 5 of 27"), polls of the auto-scan
+// with the time left, and the seconds the module has spent writing its
+// FLASH. It shows from the first step and is not modal, so the main window
+// can still be closed (the program then ends at once); the main window
+// takes no other command meanwhile. A step that can be cancelled shows a
+// Cancel button, and Escape or the close box then cancel too; a step that
+// cannot be cancelled ignores them and its note says why.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include "config/user_interface.h"
 
@@ -17,15 +20,14 @@ class ModuleProgressDialog : public QProgressDialog {
   Q_OBJECT
 
  public:
-  // Work that has lasted this long (or that can be cancelled) is shown.
-  static constexpr int kShowAfterMs = 300;
-
   ModuleProgressDialog(const QString& title, QWidget* parent);
 
-  // Shows one step and lets the window paint; a click on Cancel is taken
-  // only while the step can be cancelled. False when the user cancelled.
+  // Shows one step. False when the user cancelled a step that can be
+  // cancelled.
   bool Step(const ProgressStep& step);
   bool Cancellable() const { return cancellable_; }
+  // The label as it reads now ("Writing the module's FLASH: 3 s ...").
+  QString Text() const { return labelText(); }
 
  public slots:
   void reject() override;
@@ -34,7 +36,11 @@ class ModuleProgressDialog : public QProgressDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QElapsedTimer started_;
+  void ShowLabel();
+
+  ProgressStep step_;
+  QElapsedTimer stepStarted_;
+  QTimer seconds_;
   bool cancellable_ = false;
 };
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "config/module_variant.h"
+#include "shell/background_thread.h"
 #include "shell/icons.h"
 
 namespace krn::shell {
@@ -26,6 +29,12 @@ int RunProgram(const ModuleVariant& variant, int argc, char** argv) {
   }
   const int status = QApplication::exec();
   app.ExitInstance();
+  // Module work still waiting on a module that stopped answering does not
+  // hold the program: the settings are written, the program ends now.
+  if (BackgroundThreadsRunning() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }
 

@@ -7,6 +7,8 @@ namespace {
 
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kRecentSection = "Recent File List";
+constexpr const char* kExportTagsSection = "Export Tags";
+constexpr int kLastChassisSlot = 16;
 
 int ReadInt(const QSettings& s, const char* key, int fallback) {
   bool ok = false;
@@ -36,6 +38,21 @@ void SettingsStore::WriteWindowRect(const WindowRect& rect) const {
   s.setValue(QStringLiteral("WinMinY"), rect.minY);
   s.setValue(QStringLiteral("WinMaxX"), rect.maxX);
   s.setValue(QStringLiteral("WinMaxY"), rect.maxY);
+}
+
+int SettingsStore::ReadExportTagsSlot() const {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsRoot),
+              applicationName_);
+  s.beginGroup(QLatin1String(kExportTagsSection));
+  const int slot = ReadInt(s, "ModuleSlot", 0);
+  return slot >= 0 && slot <= kLastChassisSlot ? slot : 0;
+}
+
+void SettingsStore::WriteExportTagsSlot(int slot) const {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsRoot),
+              applicationName_);
+  s.beginGroup(QLatin1String(kExportTagsSection));
+  s.setValue(QStringLiteral("ModuleSlot"), slot);
 }
 
 QStringList SettingsStore::ReadRecentFiles(int count) const {

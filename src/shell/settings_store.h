@@ -27,6 +27,11 @@ class SettingsStore {
   WindowRect ReadWindowRect() const;
   void WriteWindowRect(const WindowRect& rect) const;
 
+  // Offline Export Tags: the module slot last given ("Export Tags",
+  // "ModuleSlot"), 0 to 16; 0 when absent.
+  int ReadExportTagsSlot() const;
+  void WriteExportTagsSlot(int slot) const;
+
   // "File1", "File2", most recent first; absent entries are skipped.
   QStringList ReadRecentFiles(int count) const;
   void WriteRecentFiles(const QStringList& files, int count) const;

@@ -21,7 +21,9 @@ bool ShellDocument::SaveModified() {
 }
 
 bool ShellDocument::OnFileSave() {
-  if (core_.FilePath().empty()) return OnFileSaveAs();
+  // A file read only in part is replaced only under a name the user chose
+  // (the same one is proposed, and the chooser asks before replacing it).
+  if (core_.FilePath().empty() || core_.SaveNeedsName()) return OnFileSaveAs();
   return DoSave(FilePath(), false);
 }
 

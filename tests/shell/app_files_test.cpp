@@ -46,7 +46,7 @@ TEST_F(AppFilesTest, NewFileAsksToSaveChangesAndSavesUnderTheProposedName) {
   EXPECT_EQ(request.defaultSuffix, QStringLiteral("lkw"));
   EXPECT_TRUE(QFile::exists(target));
   EXPECT_FALSE(Doc().IsModified());
-  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Untitled - Lookwell"));
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Untitled[*] - Lookwell"));
   EXPECT_EQ(app->RecentFiles().Files(), QStringList({target}));
 
   // A cancelled save stops New File.
@@ -69,11 +69,83 @@ TEST_F(AppFilesTest, OpenFileAsksForAnExistingFileAndCancelChangesNothing) {
   fileAnswers = {path};
   Action(kCmdFileOpen)->trigger();
   EXPECT_EQ(Image().NumRacks, 2u);
-  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("two.pcw - Pacewell"));
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("two.pcw[*] - Pacewell"));
 
   // Save File As proposes the file's own path.
   Action(kCmdFileSaveAs)->trigger();
   EXPECT_EQ(fileRequests.back().proposedPath, path);
+}
+
+// A file with no configuration header is no configuration: 152, and the
+// document and the recent-file list stay as they were.
+TEST_F(AppFilesTest, FileWithoutAHeaderIsNotOpened) {
+  Start(MonitorVariant());
+  const QString sample = Sample(QStringLiteral("two.lkw"), 2, true, true);
+  ASSERT_TRUE(app->OpenDocumentFile(sample));
+  Doc().SetModified();
+  const ConfigImage before = Image();
+  const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("milk\nbread\n");
+  }
+  ui.messages.clear();
+  ui.answers = {MsgResult::No};  // save changes?
+  EXPECT_FALSE(app->OpenDocumentFile(notes));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].id, MessageId::FileFormatError);
+  EXPECT_NE(ui.messages[1].text.find("\"Number of Racks:\""), std::string::npos);
+  EXPECT_EQ(Image(), before);
+  EXPECT_TRUE(Doc().IsModified());
+  EXPECT_EQ(app->RecentFiles().Files(), QStringList({sample}));
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("two.lkw[*] - Lookwell"));
+  EXPECT_TRUE(Frame().isWindowModified());
+}
+
+// A file read only in part opens modified, and its first Save asks for a
+// name, proposing the same file, so the damaged original is replaced only
+// after the user agreed.
+TEST_F(AppFilesTest, PartlyReadFileAsksForANameOnItsFirstSave) {
+  Start(MonitorVariant());
+  const QString path = Sample(QStringLiteral("cut.lkw"), 2, true, true);
+  QByteArray text;
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    text = file.readAll();
+  }
+  text.truncate(text.indexOf("Byte Address: 015") + 30);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  }
+  ASSERT_TRUE(app->OpenDocumentFile(path));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].text.find("Reading stopped at the end of " + path.toStdString()),
+            std::string::npos);
+  EXPECT_TRUE(Doc().IsModified());
+  EXPECT_TRUE(Frame().isWindowModified());
+  EXPECT_EQ(Image().NumRacks, 2u);
+
+  fileAnswers = {QString()};  // the user cancels the chooser: nothing written
+  Action(kCmdFileSave)->trigger();
+  ASSERT_EQ(fileRequests.size(), 1u);
+  EXPECT_EQ(fileRequests[0].mode, FileDialogMode::Save);
+  EXPECT_EQ(fileRequests[0].proposedPath, path);
+  QFile unchanged(path);
+  ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+  EXPECT_EQ(unchanged.readAll(), text);
+  unchanged.close();
+
+  fileAnswers = {path};
+  Action(kCmdFileSave)->trigger();
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_FALSE(Frame().isWindowModified());
+  // Saved once, the file is whole: the next Save asks nothing.
+  Action(kCmdFileSave)->trigger();
+  EXPECT_EQ(fileRequests.size(), 2u);
 }
 
 TEST_F(AppFilesTest, RecentFilesKeepTheNewestTwoAndDropAFileThatIsGone) {
@@ -137,7 +209,7 @@ TEST_F(AppFilesTest, FileOnTheCommandLineStaysOpen) {
                                    SampleImage(MonitorVariant(), 3, true, true));
   Start(MonitorVariant(), {path});
   ASSERT_TRUE(started);
-  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("cmd.lkw - Lookwell"));
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("cmd.lkw[*] - Lookwell"));
   EXPECT_EQ(View().ModuleItem()->childCount(), 3);
   EXPECT_TRUE(Action(kCmdExportTags)->isEnabled());
   EXPECT_EQ(app->RecentFiles().Files(), QStringList({path}));
@@ -151,17 +223,29 @@ TEST_F(AppFilesTest, MissingFileOnTheCommandLineEndsStartUp) {
   EXPECT_FALSE(app->MainFrame()->isVisible());
 }
 
+// The frame the platform draws around the main window.
+QMargins Margins() {
+  QWidget probe;
+  probe.show();
+  const QRect inner = probe.geometry();
+  const QRect outer = probe.frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 TEST_F(AppFilesTest, RestoredRectangleIsStoredAtExitAndUsedAtTheNextStart) {
   Start(MonitorVariant());
   Frame().setGeometry(QRect(100, 120, 600, 500));
   Frame().showMaximized();
   app.reset();
 
+  // The whole window's rectangle, its frame included.
+  const QMargins frame = Margins();
   QSettings stored = Stored();
-  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMinX")).toInt(), 100);
-  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMinY")).toInt(), 120);
-  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMaxX")).toInt(), 700);
-  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMaxY")).toInt(), 620);
+  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMinX")).toInt(), 100 - frame.left());
+  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMinY")).toInt(), 120 - frame.top());
+  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMaxX")).toInt(), 700 + frame.right());
+  EXPECT_EQ(stored.value(QStringLiteral("Settings/WinMaxY")).toInt(), 620 + frame.bottom());
 
   Start(MonitorVariant());
   EXPECT_EQ(Frame().geometry(), QRect(100, 120, 600, 500));
@@ -179,7 +263,7 @@ TEST_F(AppFilesTest, UnusableStoredRectanglesFallBackToTheDefault) {
       stored.setValue(QStringLiteral("Settings/WinMaxY"), r[3]);
     }
     Start(MonitorVariant());
-    EXPECT_EQ(Frame().geometry(), QRect(20, 20, 460, 430)) << r[0];
+    EXPECT_EQ(Frame().frameGeometry(), QRect(20, 20, 460, 430)) << r[0];
     app.reset();
   }
 }

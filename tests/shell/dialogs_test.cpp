@@ -2,6 +2,11 @@
 // answered as the user does.
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -131,6 +136,75 @@ TEST_F(DialogsTest, MonitorModulePropertiesCancelKeepsAndOkMarksModified) {
   ASSERT_TRUE(ok->Answered());
   EXPECT_EQ(Image(), before);
   EXPECT_TRUE(Doc().IsModified());
+}
+
+// A stored name of 17 characters is shown whole; OK refuses it until it is
+// shortened, instead of cutting it silently. A name that cannot start a
+// ControlLogix tag name shows a hint; OK still takes it.
+TEST_F(DialogsTest, ModulePropertiesKeepsALongStoredNameAndHintsAtTagNames) {
+  Start(MonitorVariant());
+  ASSERT_TRUE(app->OpenDocumentFile(Sample(QStringLiteral("two.lkw"), 2, true, true)));
+  // Files and modules may hold 17 characters; the dialog stores 15.
+  const std::string_view long17 = "Press_Line_North7";
+  std::copy(long17.begin(), long17.end(), Image().Name.begin());
+  UpdateCfgId(Image());
+  const ConfigImage stored = Image();
+
+  QString shown;
+  bool stillOpen = false;
+  QString hintForBlank;
+  bool hintForGoodName = true;
+  auto watch = WhenShown<ModulePropertiesDialog>([&](ModulePropertiesDialog* dialog) {
+    shown = dialog->NameField()->text();
+    QTest::keyClicks(dialog->NameField(), QStringLiteral("X"));  // no room for more
+    ClickOk(dialog);
+    stillOpen = dialog->isVisible();
+    dialog->NameField()->setText(QStringLiteral("Press line"));
+    hintForBlank = dialog->NameHint()->isVisible() ? dialog->NameHint()->text() : QString();
+    dialog->NameField()->setText(QStringLiteral("Press_Line"));
+    hintForGoodName = dialog->NameHint()->isVisible();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  RightClick(View().ModuleItem(), true, Choose(QStringLiteral("&Edit Module Properties")));
+  ASSERT_TRUE(watch->Answered());
+  EXPECT_EQ(shown, QStringLiteral("Press_Line_North7"));
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Please enter no more than 15 characters.");
+  EXPECT_EQ(hintForBlank, QStringLiteral("RSLogix 5000 refuses tags made from this name: the blank "
+                                         "at position 6 is not a letter, digit or underscore."));
+  EXPECT_FALSE(hintForGoodName);
+  EXPECT_EQ(Image(), stored);
+}
+
+// "All Files (*.*)" lists every file, those without an extension too.
+TEST_F(DialogsTest, AllFilesListsFilesWithoutAnExtension) {
+  for (const char* name : {"README", "line4.lkw", "notes.txt"}) {
+    QFile file(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QStringList listed;
+  auto watch = WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(dir.path());
+    dialog->selectNameFilter(QStringLiteral("All Files (*.*)"));
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (listed.size() < 3 && !waited.hasExpired(5000)) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      listed.clear();
+      const QModelIndex root = model->index(dir.path());
+      for (int row = 0; row < model->rowCount(root); ++row)
+        listed << model->index(row, 0, root).data().toString();
+    }
+    dialog->reject();
+  });
+  RunFileDialog(OpenFileRequest(MonitorVariant()), nullptr);
+  ASSERT_TRUE(watch->Answered());
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({QStringLiteral("README"), QStringLiteral("line4.lkw"),
+                                 QStringLiteral("notes.txt")}));
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ class FrameTest : public ShellTest {};
 TEST_F(FrameTest, FirstStartShowsAnEmptyConfigurationAtTheDefaultRectangle) {
   Start(MonitorVariant());
   ASSERT_TRUE(started);
-  EXPECT_EQ(Frame().geometry(), QRect(QPoint(20, 20), QPoint(479, 449)));
-  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Untitled - Lookwell"));
+  // The frame's corner at (20, 20); the whole window 460 by 430.
+  EXPECT_EQ(Frame().frameGeometry(), QRect(QPoint(20, 20), QPoint(479, 449)));
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Untitled[*] - Lookwell"));
   EXPECT_FALSE(Action(kCmdExportTags)->isEnabled());
   EXPECT_EQ(Frame().findChild<QLabel*>(QStringLiteral("pathPane"))->text(),
             QStringLiteral("RsLinx Path Not Set"));

@@ -3,13 +3,18 @@
 // About box.
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QWindow>
 
 #include "config/messages.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/module_properties_dialog.h"
 #include "shell/dialogs/rack_properties_dialog.h"
 #include "shell/help_system.h"
 #include "shell/help_window.h"
@@ -71,11 +76,14 @@ TEST_F(HelpTest, MissingPagesAreReportedWithWhereTheyWereExpected) {
   EXPECT_FALSE(help.Request(0, static_cast<HelpKind>(5)));
 
   ASSERT_EQ(ui.messages.size(), 3u);
-  EXPECT_EQ(ui.messages[0].text, "Unable to open Lookwell.chm (Must be with Lookwell.exe)");
-  EXPECT_EQ(ui.messages[1].text,
-            "No help available for this subject OR Unable to open Lookwell.chm in " +
-                dir.filePath(QStringLiteral("share/lookwell/help/Lookwell.htm")).toStdString() +
-                ". (Must be with Lookwell.exe)");
+  // The messages name where the pages were expected.
+  const std::string missing =
+      "Unable to open the help pages: " +
+      dir.filePath(QStringLiteral("share/lookwell/help/Lookwell.htm")).toStdString() +
+      " was not found. (They are installed with Lookwell in " +
+      dir.filePath(QStringLiteral("share/lookwell/help")).toStdString() + ".)";
+  EXPECT_EQ(ui.messages[0].text, missing);
+  EXPECT_EQ(ui.messages[1].text, "No help available for this subject OR " + missing);
   EXPECT_EQ(ui.messages[2].text, "Unrecognized Help Command");
   for (const auto& m : ui.messages) {
     EXPECT_EQ(m.icon, MsgIcon::Stop);
@@ -123,6 +131,46 @@ TEST_F(HelpTest, F1AsksForTheDialogMenuItemOrWindowInUse) {
   EXPECT_EQ(MessageHelpContext(msg::Numbered(MessageId::CardFileOverlaps, 144).id),
             kHelpMessageBase + 204);
   EXPECT_EQ(MessageHelpContext(msg::Notice("Something else").id), 0u);
+}
+
+// F1 in a modal dialog opens help that takes keys and clicks while the
+// dialog stays open, lies fully on the screen, and stays open after it.
+TEST_F(HelpTest, HelpIsUsableOverAModalDialog) {
+  Start(MonitorVariant());
+  ASSERT_TRUE(app->OpenDocumentFile(Sample(QStringLiteral("one.lkw"), 1, true, true)));
+  HelpWindow* help = nullptr;
+  int scrolled = -1;
+  bool dialogOpen = false;
+  auto watch = WhenShown<ModulePropertiesDialog>([&](ModulePropertiesDialog* dialog) {
+    QTest::keyClick(dialog->NameField(), Qt::Key_F1);
+    help = app->Help().Window();
+    if (!help) {
+      dialog->reject();
+      return;
+    }
+    EXPECT_EQ(help->CurrentTopic(), QStringLiteral("dialogs.htm#module-properties"));
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help->frameGeometry())) << screen.width() << "x" << screen.height();
+    // The platform's key event reaches the help window: the modal dialog
+    // does not block it.
+    help->resize(300, 160);
+    QApplication::processEvents();
+    help->Browser()->setFocus();
+    QTest::keyClick(help->windowHandle(), Qt::Key_End);
+    QApplication::processEvents();
+    scrolled = help->Browser()->verticalScrollBar()->value();
+    dialogOpen = dialog->isVisible();
+    dialog->reject();
+  });
+  View().setCurrentItem(View().ModuleItem());
+  View().OnEditModuleProperties();
+  ASSERT_TRUE(watch->Answered());
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(dialogOpen);
+  EXPECT_GT(scrolled, 0);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->parentWidget(), nullptr);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(HelpTest, ContextHelpModeAsksForTheNextClickedObject) {

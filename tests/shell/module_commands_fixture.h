@@ -201,10 +201,13 @@ class ModuleCommandsTest : public ::testing::Test {
     EXPECT_TRUE(script.problems.isEmpty()) << script.problems.join(QLatin1Char('\n')).toStdString();
   }
 
-  // The program with its own message boxes and dialogs.
-  ConfiguratorApp& Start(const ModuleVariant& variant) {
+  // The program with its own message boxes and dialogs; `timeouts`
+  // shortens the module link's waits.
+  ConfiguratorApp& Start(const ModuleVariant& variant, const LinkTimeouts& timeouts = {}) {
     variant_ = &variant;
-    app = std::make_unique<ConfiguratorApp>(DefaultDocTemplate(variant));
+    DocTemplate t = DefaultDocTemplate(variant);
+    t.linkTimeouts = timeouts;
+    app = std::make_unique<ConfiguratorApp>(std::move(t));
     EXPECT_TRUE(app->InitInstance({}));
     return *app;
   }
@@ -219,12 +222,30 @@ class ModuleCommandsTest : public ::testing::Test {
     ASSERT_TRUE(app->OpenDocumentFile(path));
   }
 
-  // Runs a menu command through the main window's routing, then checks
-  // that every scripted answer was used and no cursor was left behind.
-  void Run(int command) {
+  // Runs a menu command through the main window's routing and lets the
+  // window's events run until its module work (if any) ended, calling
+  // `meanwhile` on the way; then checks that every scripted answer was used
+  // and no cursor was left behind.
+  void Run(int command, const std::function<void()>& meanwhile = {}) {
     Frame().OnCmdMsg(command);
+    WaitForModuleWork(meanwhile);
     EXPECT_TRUE(script.Finished()) << "command " << command << " left scripted answers unused";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "command " << command;
+  }
+  void WaitForModuleWork(const std::function<void()>& meanwhile = {}) {
+    QElapsedTimer waited;
+    waited.start();
+    while (Frame().ModuleWorkRunning() && !waited.hasExpired(60000)) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (meanwhile) meanwhile();
+    }
+    EXPECT_FALSE(Frame().ModuleWorkRunning()) << "module work still running after a minute";
+  }
+  // The progress window while it is shown, else null.
+  QProgressDialog* ShownProgress() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) return p;
+    return nullptr;
   }
 
   // The messages shown since the last call.

@@ -13,10 +13,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
 
 #include "config/messages.h"
 #include "link/link_texts.h"
 #include "logix/tag_export.h"
+#include "logix/tag_name_rule.h"
 #include "module_commands_fixture.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs/export_tags_dialog.h"
@@ -151,6 +154,7 @@ TEST_F(ModuleCommandsTest, LookwellConfiguresTransfersAndExportsAgainstKrnsim) {
   script.On<ExportTagsDialog>([&](ExportTagsDialog* d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Export Tags"));
     EXPECT_EQ(d->InputOnlyBox(), nullptr);
+    EXPECT_EQ(d->ModuleSlotBox(), nullptr);  // the link is open: its slot
     EXPECT_TRUE(d->FileNameEdit()->isReadOnly());
     EXPECT_FALSE(d->OkButton()->isEnabled());
     QTest::mouseClick(d->SelectFileButton(), Qt::LeftButton);
@@ -196,6 +200,7 @@ TEST_F(ModuleCommandsTest, PacewellReportsCancelsAndModuleErrorsUnderTheirTitles
     // A device that does not answer is shown so, and can be forgotten.
     CRSWho* rsWho = d->m_rsWho;
     ASSERT_TRUE(rsWho->AddDevice(silent));
+    rsWho->WaitForBrowsing();
     EXPECT_EQ(rsWho->Tree()->currentItem()->text(0), silent + QStringLiteral(" (not answering)"));
     EXPECT_FALSE(d->OkButton()->isEnabled());
     QTest::mouseClick(rsWho->RemoveButton(), Qt::LeftButton);
@@ -214,29 +219,48 @@ TEST_F(ModuleCommandsTest, PacewellReportsCancelsAndModuleErrorsUnderTheirTitles
 
   // An auto-scan that never completes, cancelled in the progress window.
   script.Press(QMessageBox::Ok);
-  script.On<QProgressDialog>([](QProgressDialog* p) {
+  script.Press(QMessageBox::Ok);
+  bool cancelled = false;
+  Run(kCmdStartAutoConfig, [&] {
+    QProgressDialog* p = ShownProgress();
+    if (cancelled || !p || !p->labelText().contains(QStringLiteral("s left"))) return;
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Pacewell"));
-    EXPECT_TRUE(p->labelText().contains(QStringLiteral("s left")));
     QPushButton* cancel = p->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     cancel->click();
+    cancelled = true;
   });
-  script.Press(QMessageBox::Ok);
-  Run(kCmdStartAutoConfig);
+  EXPECT_TRUE(cancelled);
   shown = TakeMessages();
   ASSERT_EQ(shown.size(), 2u);
-  ExpectMessage(shown[1], Q(variant.autoScanTimeoutTitle), Q(kOperationCanceled),
+  ExpectMessage(shown[1], Q(variant.autoScanTimeoutTitle),
+                Q(kOperationCanceled) + QStringLiteral("\n\n") + Q(kModuleLeftEmpty),
                 QMessageBox::NoIcon, QMessageBox::Ok);
   EXPECT_EQ(Image().NumRacks, 0u);
   EXPECT_EQ(PathPane(), Q(sim.Path(5)));  // the auto-configuration keeps the link
   EXPECT_FALSE(Frame().IsExportTagsEnabled());
 }
 
-TEST_F(ModuleCommandsTest, PacewellExportsInputOnlyThroughTheSimDriver) {
+// Export Tags without an open link: no link is opened, the dialog asks for
+// the module slot and remembers it; a name RSLogix 5000 refuses is
+// exported only when the user says so.
+TEST_F(ModuleCommandsTest, PacewellExportsOfflineWithTheSlotItRemembers) {
   const ModuleVariant& variant = ScannerVariant();
   Start(variant);
-  OpenConfiguration(QStringLiteral("line4.pcw"), DemoConfiguration(variant, true, true));
+  ConfigImage named = DemoConfiguration(variant, true, true);
+  StoreModuleName(named, "Line 4");
+  UpdateCfgId(named);
+  OpenConfiguration(QStringLiteral("line4.pcw"), named);
   ASSERT_TRUE(Frame().IsExportTagsEnabled());
+
+  // The question names the bad character; Cancel ends the command.
+  script.Press(QMessageBox::Cancel);
+  Run(kCmdExportTags);
+  auto shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  ExpectMessage(shown[0], QStringLiteral("Pacewell"),
+                Q(ExportAnywayQuestion("Line 4", *FindTagNameFault("Line 4"))),
+                QMessageBox::Warning, kOkCancel);
 
   // An existing file is replaced only after the user agrees.
   const QString existing = dir.filePath(QStringLiteral("tags.csv"));
@@ -245,12 +269,13 @@ TEST_F(ModuleCommandsTest, PacewellExportsInputOnlyThroughTheSimDriver) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(100000, 'x'));
   }
-  const QString simModule = QStringLiteral("SIM\\local\\Backplane\\4");
-  script.On<CPathSelectDlg>([&](CPathSelectDlg* d) { ChooseModule(d, {}, simModule, true); });
+  script.Press(QMessageBox::Ok);  // export anyway
   script.On<ExportTagsDialog>([&](ExportTagsDialog* d) {
+    ASSERT_NE(d->ModuleSlotBox(), nullptr);
+    EXPECT_EQ(d->ModuleSlotBox()->value(), 0);
+    d->ModuleSlotBox()->setValue(4);
     ASSERT_NE(d->InputOnlyBox(), nullptr);
     EXPECT_EQ(d->InputOnlyBox()->text(), QStringLiteral("&Input Only"));
-    EXPECT_FALSE(d->InputOnlyBox()->isChecked());
     d->InputOnlyBox()->click();
     QTest::mouseClick(d->SelectFileButton(), Qt::LeftButton);
     EXPECT_EQ(d->FileNameEdit()->text(), existing);
@@ -259,25 +284,194 @@ TEST_F(ModuleCommandsTest, PacewellExportsInputOnlyThroughTheSimDriver) {
   script.On<QFileDialog>([&](QFileDialog* d) { TypeFileName(d, existing); });
   script.Press(QMessageBox::Yes);  // replace it?
   Run(kCmdExportTags);
-  EXPECT_EQ(TakeMessages().size(), 1u);
-  EXPECT_EQ(PathPane(), simModule);
+  EXPECT_EQ(TakeMessages().size(), 2u);
+  EXPECT_EQ(PathPane(), QStringLiteral("RsLinx Path Not Set"));
+  EXPECT_FALSE(Frame().Link()->isOpen());
   EXPECT_EQ(ReadAll(existing), Bytes(TagExportText(Image(), variant, {4, true})));
 
-  // A file that cannot be created: the message, nothing written.
+  // A file that cannot be created: its name and why, nothing written; the
+  // slot given last is offered again.
+  StoreModuleName(Image(), "Line4");
+  UpdateCfgId(Image());
   const QString unreachable = dir.filePath(QStringLiteral("no-such-folder/tags.csv"));
   app->fileChooser = [&](const FileDialogRequest&, QWidget*) { return unreachable; };
-  script.On<ExportTagsDialog>([](ExportTagsDialog* d) {
+  int offered = -1;
+  script.On<ExportTagsDialog>([&](ExportTagsDialog* d) {
+    offered = d->ModuleSlotBox()->value();
     QTest::mouseClick(d->SelectFileButton(), Qt::LeftButton);
     QTest::mouseClick(d->OkButton(), Qt::LeftButton);
   });
   script.Press(QMessageBox::Ok);
   Run(kCmdExportTags);
-  auto shown = TakeMessages();
+  EXPECT_EQ(offered, 4);
+  shown = TakeMessages();
   ASSERT_EQ(shown.size(), 1u);
   ExpectMessage(shown[0], QStringLiteral("Pacewell"),
-                QStringLiteral("Unable to Open Tag Export File"), QMessageBox::NoIcon,
-                QMessageBox::Ok);
+                QStringLiteral("Unable to Open Tag Export File\n") + unreachable +
+                    QStringLiteral(" contains an invalid path."),
+                QMessageBox::NoIcon, QMessageBox::Ok);
   EXPECT_FALSE(QFile::exists(unreachable));
+}
+
+// A module that stays silent at End Config: the progress window counts the
+// seconds of the FLASH write and says the download cannot be cancelled,
+// the main window goes on painting and takes no other command, and the
+// report says the module now holds no configuration. Closing the window
+// while it waits ends the program at once.
+TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
+  krn::test::KrnsimProcess sim({"--variant", "monitor", "--slot", "3", "--silent", "0x36:1+"});
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const ModuleVariant& variant = MonitorVariant();
+  LinkTimeouts timeouts;
+  timeouts.endConfigMs = 2500;
+  Start(variant, timeouts);
+  OpenConfiguration(QStringLiteral("line4.lkw"), DemoConfiguration(variant, true, true));
+
+  // Paint events of the main window, counted while the module is silent.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  View().viewport()->installEventFilter(&counter);
+
+  script.Press(QMessageBox::Ok);  // 164
+  script.On<CPathSelectDlg>(
+      [&](CPathSelectDlg* d) { ChooseModule(d, Q(sim.Address()), Q(sim.Path(3)), false); });
+  script.Press(QMessageBox::Ok);  // the End report
+  QString flashText;
+  int paintsDuringFlash = 0;
+  bool newFileIgnored = false;
+  Run(kCmdDownloadConfig, [&] {
+    QProgressDialog* p = ShownProgress();
+    if (!p || !p->labelText().startsWith(Q(kWritingFlash))) return;
+    if (p->labelText().contains(QStringLiteral(": 1 s"))) flashText = p->labelText();
+    if (paintsDuringFlash == 0) {
+      const int before = counter.paints;
+      View().viewport()->update();
+      QApplication::processEvents();
+      paintsDuringFlash = counter.paints - before;
+      // Another command is not taken meanwhile.
+      Doc().SetModified(false);
+      Frame().OnCmdMsg(kCmdFileNew);
+      newFileIgnored = Image().NumRacks != 0;
+    }
+  });
+  EXPECT_EQ(flashText,
+            Q(kWritingFlash) + QStringLiteral(": 1 s\n") + Q(kDownloadCannotBeCancelled));
+  EXPECT_GT(paintsDuringFlash, 0);
+  EXPECT_TRUE(newFileIgnored);
+  auto shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].title, Q(EndFailedTitle(variant)));
+  EXPECT_TRUE(shown[1].text.endsWith(Q(kModuleLeftEmpty))) << shown[1].text.toStdString();
+  EXPECT_TRUE(Frame().statusBar()->currentMessage().isEmpty());
+
+  // Again, and the window is closed while the module is silent: the
+  // program does not wait for the time-out.
+  app->MainFrame()->Link()->SetTimeouts({5000, 60000});
+  script.Press(QMessageBox::Ok);  // 164
+  Frame().OnCmdMsg(kCmdDownloadConfig);
+  QElapsedTimer waited;
+  waited.start();
+  while (!waited.hasExpired(20000)) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (QProgressDialog* p = ShownProgress(); p && p->labelText().startsWith(Q(kWritingFlash)))
+      break;
+  }
+  ASSERT_TRUE(Frame().ModuleWorkRunning());
+  QElapsedTimer closing;
+  closing.start();
+  Frame().close();
+  app.reset();
+  EXPECT_LT(closing.elapsed(), 5000);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// A successful transfer says so in the message pane with the Cfg Id; a
+// failed upload leaves the document as it was; an auto configuration
+// cancelled at the path dialog asks nothing more and changes nothing.
+TEST_F(ModuleCommandsTest, PacewellFailuresLeaveTheDocumentAsItWas) {
+  krn::test::KrnsimProcess sim({"--variant", "scanner", "--slot", "5", "--fail", "0x38:30:0x08"});
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const ModuleVariant& variant = ScannerVariant();
+  Start(variant);
+  OpenConfiguration(QStringLiteral("line4.pcw"), DemoConfiguration(variant, true, true));
+  const ConfigImage opened = Image();
+  const QString title = Frame().windowTitle();
+
+  // Cancelling the path of the auto configuration: no New File, no change.
+  script.Press(QMessageBox::Ok);  // 164
+  script.On<CPathSelectDlg>([](CPathSelectDlg* d) { d->CancelButton()->click(); });
+  script.Press(QMessageBox::Ok);  // Operation Canceled
+  Run(kCmdStartAutoConfig);
+  auto shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, Q(kOperationCanceled));
+  EXPECT_EQ(EncodeImage(Image()), EncodeImage(opened));
+  EXPECT_EQ(Frame().windowTitle(), title);
+  EXPECT_FALSE(Doc().IsModified());
+
+  // Download, then an upload read back whole: the message pane says so.
+  script.Press(QMessageBox::Ok);  // 164
+  script.On<CPathSelectDlg>(
+      [&](CPathSelectDlg* d) { ChooseModule(d, Q(sim.Address()), Q(sim.Path(5)), false); });
+  Run(kCmdDownloadConfig);
+  TakeMessages();
+  const QString cfgId = QStringLiteral("%1").arg(Image().CfgId, 8, 16, QLatin1Char('0'));
+  EXPECT_EQ(Frame().MessagePaneText(), QStringLiteral("Downloaded the configuration to ") +
+                                           Q(sim.Path(5)) + QStringLiteral(", Cfg Id ") + cfgId);
+
+  // The module fails the 30th chunk read (the second upload's third): the
+  // document, its tree and its modified state stay.
+  Run(kCmdUploadConfig);
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_TRUE(
+      Frame().MessagePaneText().startsWith(QStringLiteral("Uploaded the configuration from ")));
+  Doc().SetModified(false);
+  const ConfigImage uploaded = Image();
+  const int racks = View().ModuleItem()->childCount();
+  script.Press(QMessageBox::Ok);
+  Run(kCmdUploadConfig);
+  shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, Q(kReadModuleConfigTitle));
+  EXPECT_EQ(EncodeImage(Image()), EncodeImage(uploaded));
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_EQ(View().ModuleItem()->childCount(), racks);
+}
+
+// The path dialog opens with the module chosen last selected, so Enter
+// accepts it.
+TEST_F(ModuleCommandsTest, PathDialogPreselectsTheModuleChosenLast) {
+  const ModuleVariant& variant = MonitorVariant();
+  Start(variant);
+  OpenConfiguration(QStringLiteral("line4.lkw"), DemoConfiguration(variant, true, true));
+  const QString simModule = QStringLiteral("SIM\\local\\Backplane\\3");
+  script.Press(QMessageBox::Ok);  // 164
+  script.On<CPathSelectDlg>([&](CPathSelectDlg* d) { ChooseModule(d, {}, simModule, false); });
+  Run(kCmdDownloadConfig);
+  TakeMessages();
+
+  Frame().ResetModuleLink();
+  script.Press(QMessageBox::Ok);  // 164
+  QString preselected;
+  script.On<CPathSelectDlg>([&](CPathSelectDlg* d) {
+    d->m_rsWho->WaitForBrowsing();
+    preselected = d->m_rsWho->PathText();
+    EXPECT_TRUE(d->OkButton()->isEnabled());
+    // Enter where the focus is when the dialog opens.
+    QWidget* focus = d->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Return);
+  });
+  Run(kCmdDownloadConfig);
+  EXPECT_EQ(preselected, simModule);
+  EXPECT_EQ(PathPane(), simModule);
+  EXPECT_TRUE(TakeMessages().size() == 1u);
 }
 
 TEST_F(ModuleCommandsTest, IncompleteConfigurationsAreRefusedBeforeAnyPathIsAsked) {

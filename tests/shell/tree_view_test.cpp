@@ -1,6 +1,7 @@
 // The configuration tree as the user sees it: nodes, labels, pictures and
 // expansion after open, allocation and Delete Rack; the right-click menus
 // and the double-click.
+#include <QImage>
 #include <QTest>
 
 #include "shell/command_ids.h"
@@ -60,7 +61,26 @@ TEST_F(TreeViewTest, OpenedFileShowsEveryRackAndSlotExpanded) {
     EXPECT_EQ(ConfigTreeView::ItemData(view.SlotItem(1, s)), 0u);
   }
   EXPECT_EQ(view.currentItem(), nullptr);
-  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("lines.lkw - Lookwell"));
+  EXPECT_EQ(Frame().windowTitle(), QStringLiteral("lines.lkw[*] - Lookwell"));
+}
+
+// Dotted lines join the nodes: beside the slots of rack 0, the rack level's
+// column carries the line on to rack 1.
+TEST_F(TreeViewTest, LinesJoinTheNodes) {
+  Start(MonitorVariant());
+  ASSERT_TRUE(app->OpenDocumentFile(Sample(QStringLiteral("two.lkw"), 2, true, true)));
+  Frame().resize(600, 500);
+  QApplication::processEvents();
+  ConfigTreeView& view = View();
+  const QImage shot = view.viewport()->grab().toImage();
+  const QColor base = view.palette().color(QPalette::Base);
+  const int x = view.visualItemRect(view.RackItem(0)).left() - view.indentation() / 2;
+  const QRect row = view.visualItemRect(view.SlotItem(0, 1));
+  ASSERT_GT(x, 0);
+  int drawn = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    if (shot.pixelColor(x * shot.width() / view.viewport()->width(), y) != base) ++drawn;
+  EXPECT_GT(drawn, row.height() / 4);
 }
 
 TEST_F(TreeViewTest, SlotsWithoutDirectionShowQuestionMarks) {

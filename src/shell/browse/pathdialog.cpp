@@ -48,6 +48,9 @@ CPathSelectDlg::CPathSelectDlg(QString settingsApplication, ChannelFactory chann
   auto follow = [this] { ok_->setEnabled(m_rsWho->ModuleSelected()); };
   connect(m_rsWho, &CRSWho::selectionChanged, this, follow);
   follow();
+  // The module chosen last is selected once its device has answered, so
+  // Enter accepts it.
+  if (const QString last = m_rsWho->LastChosenPath(); !last.isEmpty()) m_rsWho->PreselectPath(last);
 
   const QFontMetrics fm(font());
   const int unitX = fm.averageCharWidth();
@@ -60,6 +63,7 @@ CPathSelectDlg::~CPathSelectDlg() = default;
 void CPathSelectDlg::accept() {
   if (!m_rsWho->ModuleSelected()) return;
   m_routeText = m_rsWho->PathText().toStdString();
+  m_rsWho->RememberChosenPath(m_rsWho->PathText());
   DtlTarget target;
   if (m_rsWho->Browser().CreateTarget(m_rsWho->PathObject(), target)) {
     m_driverName = target.driverName;

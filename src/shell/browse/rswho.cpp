@@ -1,6 +1,7 @@
 #include "shell/browse/rswho.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,9 +13,12 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <mutex>
 
 #include "link/enip_dtl.h"
+#include "shell/background_thread.h"
 #include "shell/settings_store.h"
+#include "shell/window_thread_gate.h"
 
 namespace krn {
 
@@ -33,6 +37,7 @@ const QString kSimAddress = QStringLiteral("local");
 
 constexpr const char* kSettingsSection = "RSWho";
 constexpr const char* kDevicesValue = "EnetDevices";
+constexpr const char* kLastPathValue = "LastModulePath";
 
 QString DriverDescription(const QString& driver) {
   if (driver == kEnetDriver) return QStringLiteral("EtherNet/IP");
@@ -44,16 +49,6 @@ QString Latin(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The wait cursor while the network is asked; the browser blocks the
-// dialog for at most a few short time-outs.
-class BrowseCursor {
- public:
-  BrowseCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BrowseCursor() { QApplication::restoreOverrideCursor(); }
-  BrowseCursor(const BrowseCursor&) = delete;
-  BrowseCursor& operator=(const BrowseCursor&) = delete;
-};
-
 QTreeWidgetItem* DeviceOf(QTreeWidgetItem* item) {
   while (item && CRSWho::KindOf(item) != CRSWho::ItemKind::Device) item = item->parent();
   return item;
@@ -61,10 +56,21 @@ QTreeWidgetItem* DeviceOf(QTreeWidgetItem* item) {
 
 }  // namespace
 
+// The browser that asks the devices, with a network layer of its own; one
+// probe at a time uses it.
+struct CRSWho::Probe {
+  explicit Probe(const ChannelFactory& channels)
+      : browser(std::make_unique<EnipDtl>(channels), channels) {}
+  std::mutex mutex;
+  ChassisBrowser browser;
+};
+
 CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent)
     : QWidget(parent),
       settingsApplication_(std::move(settingsApplication)),
-      browser_(std::make_unique<EnipDtl>(channels), channels) {
+      browser_(std::make_unique<EnipDtl>(channels), channels),
+      probe_(std::make_shared<Probe>(channels)),
+      gate_(shell::WindowThreadGate::Create(this)) {
   setObjectName(QStringLiteral("CRSWho"));
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("rswhoTree"));
@@ -115,7 +121,7 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
   }
 
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-    if (KindOf(item) == ItemKind::Device && !item->data(0, kBrowsedRole).toBool())
+    if (KindOf(item) == ItemKind::Device && item->data(0, kBrowsedRole).toInt() == 0)
       BrowseDevice(item);
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
@@ -137,9 +143,14 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
       QStringLiteral("Choose the KRN-735 module. Add an EtherNet/IP device by its address "
                      "to browse its backplane."));
   UpdateButtons();
+  // The tree has the focus, so Enter accepts the module selected in it.
+  tree_->setFocus();
 }
 
-CRSWho::~CRSWho() = default;
+CRSWho::~CRSWho() {
+  // Probes still under way end by themselves; their answers are dropped.
+  gate_->Close();
+}
 
 CRSWho::ItemKind CRSWho::KindOf(const QTreeWidgetItem* item) {
   return item ? static_cast<ItemKind>(item->data(0, kKindRole).toInt()) : ItemKind::Note;
@@ -181,7 +192,7 @@ QTreeWidgetItem* CRSWho::AddDeviceItem(QTreeWidgetItem* driver, const QString& a
   item->setData(0, kPathRole, name + QLatin1Char('\\') + address);
   item->setData(0, kDriverRole, name);
   item->setData(0, kAddressRole, address);
-  item->setData(0, kBrowsedRole, false);
+  item->setData(0, kBrowsedRole, 0);  // the generation of its last probe
   // Its backplane is probed when it is first opened.
   item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   return item;
@@ -203,6 +214,20 @@ QStringList CRSWho::RememberedDevices() const {
     if (!d.trimmed().isEmpty() && !devices.contains(d.trimmed(), Qt::CaseInsensitive))
       devices << d.trimmed();
   return devices;
+}
+
+QString CRSWho::LastChosenPath() const {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(shell::kSettingsRoot),
+              settingsApplication_);
+  s.beginGroup(QLatin1String(kSettingsSection));
+  return s.value(QLatin1String(kLastPathValue)).toString();
+}
+
+void CRSWho::RememberChosenPath(const QString& pathText) const {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(shell::kSettingsRoot),
+              settingsApplication_);
+  s.beginGroup(QLatin1String(kSettingsSection));
+  s.setValue(QLatin1String(kLastPathValue), pathText);
 }
 
 void CRSWho::Remember(const QStringList& devices) const {
@@ -258,14 +283,48 @@ void CRSWho::BrowseDevice(QTreeWidgetItem* device) {
   const QString driver = device->data(0, kDriverRole).toString();
   const QString address = device->data(0, kAddressRole).toString();
   const QString devicePath = device->data(0, kPathRole).toString();
+  // Only the answer of the latest probe of a device fills it.
+  const int generation = ++generation_;
+  device->setData(0, kBrowsedRole, generation);
+  qDeleteAll(device->takeChildren());
+  device->setText(0, address);
+  auto* waiting = new QTreeWidgetItem(device);
+  waiting->setText(0, QStringLiteral("Asking %1 ...").arg(address));
+  waiting->setData(0, kKindRole, static_cast<int>(ItemKind::Note));
+  waiting->setFlags(Qt::ItemIsEnabled);
+  device->setExpanded(true);
+  SetStatus(QStringLiteral("Browsing %1 ...").arg(devicePath));
+  ++browsing_;
+
+  shell::StartBackgroundThread([probe = probe_, gate = gate_, devicePath, generation,
+                                driver = driver.toStdString(), address = address.toStdString(),
+                                this] {
+    DeviceAnswer who;
+    BackplaneAnswer backplane;
+    {
+      std::lock_guard lock(probe->mutex);
+      who = probe->browser.Identify(driver, address);
+      if (who.answered) backplane = probe->browser.ProbeBackplane(driver, address);
+    }
+    // Dropped when the browser has gone meanwhile.
+    gate->Post([this, devicePath, generation, who, backplane] {
+      ShowAnswer(devicePath, generation, who, backplane);
+    });
+  });
+}
+
+void CRSWho::ShowAnswer(const QString& devicePath, int generation, const DeviceAnswer& who,
+                        const BackplaneAnswer& backplane) {
+  --browsing_;
+  QTreeWidgetItem* device = FindItem(devicePath);
+  if (!device || device->data(0, kBrowsedRole).toInt() != generation) {
+    emit browseFinished();
+    return;
+  }
+  const QString address = device->data(0, kAddressRole).toString();
   const bool wasCurrent = DeviceOf(tree_->currentItem()) == device;
   const QString selected = PathText();
-  device->setData(0, kBrowsedRole, true);
   qDeleteAll(device->takeChildren());
-
-  SetStatus(QStringLiteral("Browsing %1 ...").arg(devicePath));
-  status_->repaint();
-  BrowseCursor cursor;
   auto note = [&](QTreeWidgetItem* parent, const std::string& text) {
     auto* item = new QTreeWidgetItem(parent);
     item->setText(0, Latin(text));
@@ -274,18 +333,17 @@ void CRSWho::BrowseDevice(QTreeWidgetItem* device) {
     item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
   };
 
-  const DeviceAnswer who = browser_.Identify(driver.toStdString(), address.toStdString());
   if (!who.answered) {
     device->setText(0, address + QStringLiteral(" (not answering)"));
     note(device, who.error);
     device->setExpanded(true);
     SetStatus(Latin(who.error), true);
+    ApplyPreselection();
+    emit browseFinished();
     return;
   }
   device->setText(0, address + QStringLiteral(", ") + Latin(who.identity.productName));
 
-  const BackplaneAnswer backplane =
-      browser_.ProbeBackplane(driver.toStdString(), address.toStdString());
   auto* bus = new QTreeWidgetItem(device);
   bus->setText(0, QStringLiteral("Backplane"));
   bus->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
@@ -318,6 +376,39 @@ void CRSWho::BrowseDevice(QTreeWidgetItem* device) {
     QTreeWidgetItem* again = FindItem(selected);
     tree_->setCurrentItem(again ? again : device);
   }
+  ApplyPreselection();
+  emit browseFinished();
+}
+
+void CRSWho::WaitForBrowsing() {
+  while (browsing_ > 0) {
+    QEventLoop loop;
+    connect(this, &CRSWho::browseFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
+void CRSWho::PreselectPath(const QString& pathText) {
+  preselect_ = pathText;
+  const QStringList parts = pathText.split(QLatin1Char('\\'));
+  if (parts.size() >= 2) {
+    const QString device = parts[0] + QLatin1Char('\\') + parts[1];
+    if (QTreeWidgetItem* item = FindItem(device); item && item->data(0, kBrowsedRole).toInt() == 0)
+      BrowseDevice(item);
+  }
+  ApplyPreselection();
+}
+
+void CRSWho::ApplyPreselection() {
+  if (preselect_.isEmpty()) return;
+  QTreeWidgetItem* item = FindItem(preselect_);
+  if (!item) return;
+  // Unless the user has chosen a module meanwhile.
+  if (!ModuleSelected()) {
+    tree_->setCurrentItem(item);
+    tree_->scrollToItem(item);
+  }
+  preselect_.clear();
 }
 
 QTreeWidgetItem* CRSWho::FindItem(const QString& pathText) const {
@@ -331,9 +422,10 @@ bool CRSWho::SelectPath(const QString& pathText) {
   const QStringList parts = pathText.split(QLatin1Char('\\'));
   if (parts.size() >= 2) {
     const QString device = parts[0] + QLatin1Char('\\') + parts[1];
-    if (QTreeWidgetItem* item = FindItem(device); item && !item->data(0, kBrowsedRole).toBool())
-      item->setExpanded(true);
+    if (QTreeWidgetItem* item = FindItem(device); item && item->data(0, kBrowsedRole).toInt() == 0)
+      BrowseDevice(item);
   }
+  WaitForBrowsing();
   QTreeWidgetItem* item = FindItem(pathText);
   if (!item) return false;
   tree_->setCurrentItem(item);
@@ -355,12 +447,12 @@ void CRSWho::SetStatus(const QString& text, bool error) {
 }
 
 bool CRSWho::eventFilter(QObject* watched, QEvent* event) {
-  // Return in the address field adds the device instead of accepting the
-  // dialog around the browser.
+  // Return in the address field adds the device typed there instead of
+  // accepting the dialog around the browser; with nothing typed it accepts.
   if (watched == address_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (!address_->text().trimmed().isEmpty()) AddDevice(address_->text());
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !address_->text().trimmed().isEmpty()) {
+      AddDevice(address_->text());
       return true;
     }
   }

@@ -3,7 +3,8 @@
 // under ENET the devices the user added by address (remembered in the
 // settings), under a device its backplane and the modules that answer in
 // its slots, each with its product name. A double-click on a module is the
-// browser's accepting event.
+// browser's accepting event. Devices are asked on a thread of their own, so
+// the dialog keeps painting and answering while a device is slow or off.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,10 @@
 #include <string>
 
 #include "link/chassis_browse.h"
+
+namespace krn::shell {
+class WindowThreadGate;
+}
 
 class QLabel;
 class QLineEdit;
@@ -39,6 +44,7 @@ class CRSWho : public QWidget {
   // The current selection's path object: what the Dtl makes a target of.
   std::string PathObject() const;
   bool ModuleSelected() const;
+  // For the window's thread: driver names and targets, never the network.
   ChassisBrowser& Browser() { return browser_; }
 
   // Adds a device under ENET, remembers it, selects it and browses it.
@@ -46,15 +52,26 @@ class CRSWho : public QWidget {
   bool AddDevice(const QString& address);
   // Forgets the selected ENET device.
   void RemoveSelectedDevice();
-  // Asks the device who it is and probes its backplane again.
+  // Asks the device who it is and probes its backplane again; the answer
+  // fills the tree when it comes (browseFinished).
   void BrowseDevice(QTreeWidgetItem* device);
+  bool Browsing() const { return browsing_ > 0; }
+  // Lets the window's events run until no device is being asked any more.
+  void WaitForBrowsing();
   // The item of a path text, or null.
   QTreeWidgetItem* FindItem(const QString& pathText) const;
   // Selects the item of a path text (browsing its device first when the
-  // path names a module); false when it is not in the tree.
+  // path names a module, and waiting for its answer); false when it is not
+  // in the tree.
   bool SelectPath(const QString& pathText);
+  // Selects the item of a path text as soon as its device has answered,
+  // unless the user chose something else meanwhile.
+  void PreselectPath(const QString& pathText);
 
   QStringList RememberedDevices() const;
+  // The module path accepted last in this program's path dialog.
+  QString LastChosenPath() const;
+  void RememberChosenPath(const QString& pathText) const;
   static ItemKind KindOf(const QTreeWidgetItem* item);
 
   QTreeWidget* Tree() const { return tree_; }
@@ -68,6 +85,8 @@ class CRSWho : public QWidget {
   void selectionChanged();
   // A module was double-clicked.
   void moduleActivated();
+  // A device's answer is in the tree.
+  void browseFinished();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,8 +99,18 @@ class CRSWho : public QWidget {
   void UpdateButtons();
   void SetStatus(const QString& text, bool error = false);
 
+  struct Probe;
+  void ShowAnswer(const QString& devicePath, int generation, const DeviceAnswer& who,
+                  const BackplaneAnswer& backplane);
+  void ApplyPreselection();
+
   QString settingsApplication_;
   ChassisBrowser browser_;
+  std::shared_ptr<Probe> probe_;  // shared with the probes still running
+  std::shared_ptr<shell::WindowThreadGate> gate_;
+  int browsing_ = 0;
+  int generation_ = 0;
+  QString preselect_;
   QTreeWidget* tree_;
   QLineEdit* address_;
   QPushButton* add_;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace krn {
@@ -14,12 +15,13 @@ namespace krn {
 namespace {
 
 constexpr uint32_t kExportTagsHelpContext = 0x20000 + 140;
-constexpr int kWidthUnits = 237;  // dialog units, a quarter of a character each
+constexpr int kWidthUnits = 237;      // dialog units, a quarter of a character each
+constexpr int kLastChassisSlot = 16;  // the largest ControlLogix chassis
 
 }  // namespace
 
 ExportTagsDialog::ExportTagsDialog(const ModuleVariant& variant, shell::FileChooser chooser,
-                                   QWidget* parent)
+                                   QWidget* parent, bool askModuleSlot)
     : QDialog(parent), chooser_(std::move(chooser)) {
   setWindowTitle(QStringLiteral("Export Tags"));
   setObjectName(QStringLiteral("exportTagsDialog"));
@@ -36,6 +38,17 @@ ExportTagsDialog::ExportTagsDialog(const ModuleVariant& variant, shell::FileChoo
     inputOnly_ = new QCheckBox(QStringLiteral("&Input Only"), this);
     inputOnly_->setObjectName(QStringLiteral("inputOnly"));
   }
+  QLabel* slotLabel = nullptr;
+  if (askModuleSlot) {
+    slotLabel = new QLabel(QStringLiteral("&Module slot:"), this);
+    moduleSlot_ = new QSpinBox(this);
+    moduleSlot_->setObjectName(QStringLiteral("moduleSlot"));
+    moduleSlot_->setRange(0, kLastChassisSlot);
+    moduleSlot_->setToolTip(
+        QStringLiteral("The KRN-735 module's slot in the ControlLogix chassis (0 to %1)")
+            .arg(kLastChassisSlot));
+    slotLabel->setBuddy(moduleSlot_);
+  }
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -46,6 +59,10 @@ ExportTagsDialog::ExportTagsDialog(const ModuleVariant& variant, shell::FileChoo
   grid->addWidget(fileName_, 0, 1, 1, 2);
   if (inputOnly_) grid->addWidget(inputOnly_, 1, 0, 1, 2);
   grid->addWidget(select_, 1, 2, Qt::AlignRight);
+  if (moduleSlot_) {
+    grid->addWidget(slotLabel, 2, 0);
+    grid->addWidget(moduleSlot_, 2, 1, Qt::AlignLeft);
+  }
   grid->setColumnStretch(1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -72,6 +89,7 @@ ExportTagsDialog::ExportTagsDialog(const ModuleVariant& variant, shell::FileChoo
 void ExportTagsDialog::UpdateData(bool save) {
   if (save) {
     if (inputOnly_) InputOnly = inputOnly_->isChecked() ? 1 : 0;
+    if (moduleSlot_) ModuleSlot = moduleSlot_->value();
     return;
   }
   fileName_->setText(FileName);
@@ -79,6 +97,7 @@ void ExportTagsDialog::UpdateData(bool save) {
   // The end of a long path names the file: show it.
   fileName_->setCursorPosition(static_cast<int>(FileName.size()));
   if (inputOnly_) inputOnly_->setChecked(InputOnly != 0);
+  if (moduleSlot_) moduleSlot_->setValue(ModuleSlot);
   // Nothing is written before a file has been chosen.
   ok_->setEnabled(!FileName.trimmed().isEmpty());
 }

@@ -1,7 +1,8 @@
 // The Export Tags dialog: the tag file's name, chosen only through "Select
 // File Name" (a save chooser that asks before replacing a file), and in the
 // scanner build the "Input Only" choice. OK stays greyed until a file has
-// been chosen.
+// been chosen. When the module link is not open, a "Module slot" field
+// (0 to 16) gives the chassis slot the tags address.
 #pragma once
 
 #include <QDialog>
@@ -13,6 +14,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace krn {
 
@@ -21,12 +23,14 @@ class ExportTagsDialog : public QDialog {
 
  public:
   ExportTagsDialog(const ModuleVariant& variant, shell::FileChooser chooser,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, bool askModuleSlot = false);
 
   // The export file's full path; empty until one was chosen.
   QString FileName;
   // Scanner build: 1 leaves out the control register and the outputs.
   int InputOnly = 0;
+  // With the "Module slot" field: the module's chassis slot.
+  int ModuleSlot = 0;
 
   // Shows the members in the controls, or (save) reads the controls.
   void UpdateData(bool save);
@@ -38,7 +42,8 @@ class ExportTagsDialog : public QDialog {
 
   QLineEdit* FileNameEdit() const { return fileName_; }
   QPushButton* SelectFileButton() const { return select_; }
-  QCheckBox* InputOnlyBox() const { return inputOnly_; }  // null in the monitor build
+  QCheckBox* InputOnlyBox() const { return inputOnly_; }   // null in the monitor build
+  QSpinBox* ModuleSlotBox() const { return moduleSlot_; }  // null while the link is open
   QPushButton* OkButton() const { return ok_; }
 
  private:
@@ -46,6 +51,7 @@ class ExportTagsDialog : public QDialog {
   QLineEdit* fileName_;
   QPushButton* select_;
   QCheckBox* inputOnly_ = nullptr;
+  QSpinBox* moduleSlot_ = nullptr;
   QPushButton* ok_;
 };
 

@@ -3,10 +3,17 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "config/messages.h"
+#include "config/user_interface.h"
+#include "logix/tag_name_rule.h"
 
 namespace krn {
 namespace {
@@ -15,8 +22,9 @@ constexpr uint32_t kModulePropertiesHelpContext = 0x20000 + 149;
 
 }  // namespace
 
-ModulePropertiesDialog::ModulePropertiesDialog(const ModuleVariant& variant, QWidget* parent)
-    : QDialog(parent) {
+ModulePropertiesDialog::ModulePropertiesDialog(const ModuleVariant& variant, QWidget* parent,
+                                               UserInterface* ui)
+    : QDialog(parent), ui_(ui) {
   setWindowTitle(
       QStringLiteral("KRN-735 %1 Properties").arg(QString::fromStdString(variant.modeWord)));
   setObjectName(QStringLiteral("modulePropertiesDialog"));
@@ -26,8 +34,19 @@ ModulePropertiesDialog::ModulePropertiesDialog(const ModuleVariant& variant, QWi
   name_->setObjectName(QStringLiteral("moduleName"));
   name_->setMaxLength(kNameLimit);
   name_->setMinimumWidth(name_->fontMetrics().horizontalAdvance(QLatin1Char('W')) * kNameLimit);
+  hint_ = new QLabel(this);
+  hint_->setObjectName(QStringLiteral("tagNameHint"));
+  hint_->setWordWrap(true);
+  hint_->setVisible(false);
+  hint_->setMaximumWidth(name_->minimumWidth() * 2);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Module Name:"), name_);
+  form->addRow(QString(), hint_);
+  connect(name_, &QLineEdit::textChanged, this, [this] {
+    // A stored name longer than the limit may be shortened, never lengthened.
+    if (name_->text().size() <= kNameLimit) name_->setMaxLength(kNameLimit);
+    ShowNameHint();
+  });
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -57,12 +76,24 @@ ModulePropertiesDialog::ModulePropertiesDialog(const ModuleVariant& variant, QWi
 }
 
 void ModulePropertiesDialog::SetName(const std::string& name) {
-  name_->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  // A stored name of 16 or 17 characters is shown whole: cutting it here
+  // would change the signature and the tag prefix without a word.
+  const QString text = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  name_->setMaxLength(std::max(kNameLimit, static_cast<int>(text.size())));
+  name_->setText(text);
+  ShowNameHint();
 }
 
 std::string ModulePropertiesDialog::Name() const {
   const QByteArray bytes = name_->text().left(kNameLimit).toLatin1();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void ModulePropertiesDialog::ShowNameHint() {
+  const QByteArray bytes = name_->text().toLatin1();
+  const auto fault = FindTagNameFault(std::string_view(bytes.constData(), bytes.size()));
+  hint_->setText(fault ? QString::fromStdString(TagNameHint(*fault)) : QString());
+  hint_->setVisible(fault.has_value());
 }
 
 void ModulePropertiesDialog::SetAllCardsPerScan(uint8_t all) {
@@ -73,6 +104,16 @@ void ModulePropertiesDialog::SetAllCardsPerScan(uint8_t all) {
 }
 
 void ModulePropertiesDialog::accept() {
+  if (name_->text().size() > kNameLimit) {
+    const std::string text = msg::TooManyCharacters(kNameLimit);
+    if (ui_)
+      ui_->Tell(text);
+    else
+      QMessageBox::warning(this, windowTitle(), QString::fromStdString(text));
+    name_->setFocus();
+    name_->selectAll();
+    return;
+  }
   done(kOk);
 }
 void ModulePropertiesDialog::reject() {

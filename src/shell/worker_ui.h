@@ -1,0 +1,51 @@
+// The user-interface seam as module work on a worker thread sees it. Called
+// from the window's thread it is the program's own user interface; called
+// from the worker, every question, notice and report and the path dialog are
+// handed to the window's thread and the worker waits for the answer, so the
+// transactions keep their order, texts and results while the window paints.
+// The wait cursor and progress steps are handed over without waiting; a
+// step's Cancel reaches the worker at its next step. Once abandoned (the
+// window closes), every call returns at once: questions as Cancel, the path
+// as none, and the waits end.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "config/user_interface.h"
+#include "shell/window_thread_gate.h"
+
+namespace krn::shell {
+
+class WorkerUi : public UserInterface, public std::enable_shared_from_this<WorkerUi> {
+ public:
+  // `target` is the program's user interface, used on the window's thread
+  // only; `gate` hands calls over to that thread.
+  WorkerUi(UserInterface& target, std::shared_ptr<WindowThreadGate> gate);
+
+  MsgResult Show(const UserMessage& message) override;
+  void BeginBusy() override;
+  void EndBusy() override;
+  std::optional<std::string> ChooseModulePath() override;
+  bool Progress(const ProgressStep& step) override;
+  void EndProgress() override;
+
+  // A wait between polls or retries that ends early once abandoned.
+  void Sleep(int milliseconds) { gate_->Sleep(milliseconds); }
+  WindowThreadGate& Gate() { return *gate_; }
+
+  // Window's thread: the window goes. Ends the wait cursor and progress
+  // window the worker left, and closes the gate.
+  void Abandon();
+  bool Abandoned() const { return gate_->Closed(); }
+
+ private:
+  UserInterface& target_;
+  std::shared_ptr<WindowThreadGate> gate_;
+  std::atomic<bool> cancelled_{false};
+  // The window thread's own count of what the worker started there.
+  int busyShown_ = 0;
+  bool progressShown_ = false;
+};
+
+}  // namespace krn::shell
