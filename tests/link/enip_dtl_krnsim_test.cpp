@@ -210,7 +210,7 @@ TEST(EnipDtlKrnsim, StoppedSimulatorRefuses) {
   EXPECT_EQ(c.reply.status, kLinkRefused);
   EXPECT_EQ(s.dtl.ErrorText(c.reply.status),
             "127.0.0.1:" + std::to_string(port) +
-                " refused the connection; is the address and port right?");
+                " refused the connection; are the address and port right?");
 }
 
 TEST(EnipDtlSim, SimDriverReachesTheBoundChassis) {

@@ -48,7 +48,7 @@ SessionResult EnipSession::ChannelFailure(const ChannelResult& r, const char* du
   switch (r.status) {
     case ChannelStatus::NoDevice: return {kLinkNoDevice, "No device found at " + device_ + detail};
     case ChannelStatus::Refused:
-      return {kLinkRefused, device_ + " refused the connection; is the address and port right?"};
+      return {kLinkRefused, device_ + " refused the connection; are the address and port right?"};
     case ChannelStatus::Timeout:
       return {kLinkTimeout, "No " + std::string(during) + " from " + device_ + " within " +
                                 std::to_string(timeoutMs) + " ms"};

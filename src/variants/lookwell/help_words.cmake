@@ -9,6 +9,7 @@ set(KRN_HELP_ROLE [=[the KRN-735 monitor module (Sentry). The monitor listens to
 KRN-735 serial I/O network and reports every input and output it hears to the ControlLogix
 processor; it never drives the network]=])
 set(KRN_HELP_OUTPUT_AREA "S.Data")
+set(KRN_HELP_ARRAYS "<code>I.Data</code> and <code>S.Data</code> (the monitor has no <code>O.Data</code>)")
 set(KRN_HELP_MODULE_LABEL "KRN735-Monitor(Line4), Configuration Signature (5e0c11a2)")
 set(KRN_HELP_DELETE_RACK_MENU [=[<li><b>Delete Rack</b> removes the rack from the
 configuration (<a href="tree.htm#delete-rack">more</a>).</li>]=])

@@ -9,6 +9,7 @@ set(KRN_HELP_ROLE [=[the KRN-735 scanner module (Pacer). The scanner is the mast
 KRN-735 serial I/O network: it reads the inputs and drives the outputs of every card file
 for the ControlLogix processor]=])
 set(KRN_HELP_OUTPUT_AREA "O.Data")
+set(KRN_HELP_ARRAYS "<code>I.Data</code>, <code>S.Data</code> and <code>O.Data</code>")
 set(KRN_HELP_MODULE_LABEL "KRN735-Scanner(Line4), Mode:All P-P per scan, Configuration Signature (5e0c11a2)")
 set(KRN_HELP_DELETE_RACK_MENU "")
 set(KRN_HELP_DELETE_RACK "")
