@@ -83,8 +83,9 @@ HelpSystem::~HelpSystem() {
 
 bool HelpSystem::HandOverHelpWindow(QObject* watched, QEvent* event) {
   // The modal window the help window sits on closes: the help window stays.
-  if (event->type() != QEvent::Hide || !window_ || watched != window_->parentWidget()) return false;
-  watched->removeEventFilter(this);
+  // (Every event of the program passes here, the help window's own while it
+  // is destroyed too: only the modal window is compared.)
+  if (event->type() != QEvent::Hide || !helpParent_ || watched != helpParent_.data()) return false;
   SetHelpParent(nullptr);
   return true;
 }
@@ -145,10 +146,10 @@ void HelpSystem::KeepUsableOverModalWindow() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == window_) modal = nullptr;
   SetHelpParent(modal);
-  if (modal) modal->installEventFilter(this);
 }
 
 void HelpSystem::SetHelpParent(QWidget* parent) {
+  helpParent_ = parent;
   if (!window_ || window_->parentWidget() == parent) return;
   const QRect frame = window_->frameGeometry();
   const QSize size = window_->size();

@@ -87,6 +87,7 @@ class HelpSystem : public QObject {
   UserInterface& ui_;
   QString folder_;
   QPointer<HelpWindow> window_;
+  QPointer<QWidget> helpParent_;  // the modal window the help window sits on
   bool contextMode_ = false;
   bool swallowRelease_ = false;
 };
