@@ -467,6 +467,7 @@ TEST_F(ModuleCommandsTest, PathDialogPreselectsTheModuleChosenLast) {
     QWidget* focus = d->focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible()) << "Enter left the dialog open";
   });
   Run(kCmdDownloadConfig);
   EXPECT_EQ(preselected, simModule);

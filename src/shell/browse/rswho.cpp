@@ -1,6 +1,7 @@
 #include "shell/browse/rswho.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
+#include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -382,9 +384,13 @@ void CRSWho::ShowAnswer(const QString& devicePath, int generation, const DeviceA
 
 void CRSWho::WaitForBrowsing() {
   while (browsing_ > 0) {
-    QEventLoop loop;
-    connect(this, &CRSWho::browseFinished, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The answers are handed over as events to this browser; they are
+    // delivered here by name, because a caller that is itself inside the
+    // delivery of an event may not see them otherwise.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (browsing_ == 0) break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
   }
 }
 
