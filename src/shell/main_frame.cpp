@@ -61,6 +61,11 @@ bool CMainFrame::Create() {
   core.enableExportTags = [this] { EnableExportTags(); };
   core.closeModuleLink = [this] { ResetModuleLink(); };
   core.modifiedChanged = [this] { setWindowModified(document_.Core().IsModified()); };
+  // While module work opens the link, the pane shows the path being opened;
+  // the link's own state is read again when the work has ended.
+  workerUi_->pathChosen = [this](const std::string& path) {
+    if (workRunning_) ShowPathPaneText(QString::fromStdString(path));
+  };
   connect(&document_, &ShellDocument::titleChanged, this, &CMainFrame::UpdateTitle);
   connect(&app_, &ConfiguratorApp::recentFilesChanged, this, &CMainFrame::UpdateRecentFileMenu);
   UpdateTitle();
@@ -152,8 +157,11 @@ QString CMainFrame::PathPaneText() const {
 void CMainFrame::RefreshPathPane() {
   // The worker owns the link while it runs; the pane follows at its end.
   if (!pathPane_ || workRunning_) return;
-  const QString text = PathPaneText();
-  if (pathPane_->text() == text) return;
+  ShowPathPaneText(PathPaneText());
+}
+
+void CMainFrame::ShowPathPaneText(const QString& text) {
+  if (!pathPane_ || pathPane_->text() == text) return;
   pathPane_->setText(text);
   // As wide as its text.
   const int margins = pathPane_->contentsMargins().left() + pathPane_->contentsMargins().right() +

@@ -100,6 +100,7 @@ class CMainFrame : public QMainWindow {
   void RunModuleCommand(int command);
   void FinishModuleCommand(const ModuleJob& job);
   void SetModuleWorkRunning(bool running);
+  void ShowPathPaneText(const QString& text);
   QAction* MakeAction(int command, const QString& text, const QKeySequence& key = {});
 
   ConfiguratorApp& app_;

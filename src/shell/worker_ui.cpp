@@ -13,7 +13,10 @@ MsgResult WorkerUi::Show(const UserMessage& message) {
 
 std::optional<std::string> WorkerUi::ChooseModulePath() {
   std::optional<std::string> path;
-  gate_->Call([&] { path = target_.ChooseModulePath(); });
+  gate_->Call([&] {
+    path = target_.ChooseModulePath();
+    if (path && pathChosen) pathChosen(*path);
+  });
   return path;
 }
 

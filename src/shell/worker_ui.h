@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "config/user_interface.h"
@@ -38,6 +39,10 @@ class WorkerUi : public UserInterface, public std::enable_shared_from_this<Worke
   // window the worker left, and closes the gate.
   void Abandon();
   bool Abandoned() const { return gate_->Closed(); }
+
+  // Window's thread: the path dialog returned this path (the status bar
+  // shows it while the worker opens the link).
+  std::function<void(const std::string& path)> pathChosen;
 
  private:
   UserInterface& target_;

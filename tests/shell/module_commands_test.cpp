@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -344,6 +345,7 @@ TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
   QString flashText;
   int paintsDuringFlash = 0;
   bool newFileIgnored = false;
+  QString paneDuringFlash;
   Run(kCmdDownloadConfig, [&] {
     QProgressDialog* p = ShownProgress();
     if (!p || !p->labelText().startsWith(Q(kWritingFlash))) return;
@@ -357,8 +359,10 @@ TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
       Doc().SetModified(false);
       Frame().OnCmdMsg(kCmdFileNew);
       newFileIgnored = Image().NumRacks != 0;
+      paneDuringFlash = Frame().findChild<QLabel*>(QStringLiteral("pathPane"))->text();
     }
   });
+  EXPECT_EQ(paneDuringFlash, Q(sim.Path(3)));
   EXPECT_EQ(flashText,
             Q(kWritingFlash) + QStringLiteral(": 1 s\n") + Q(kDownloadCannotBeCancelled));
   EXPECT_GT(paintsDuringFlash, 0);
