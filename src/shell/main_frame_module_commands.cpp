@@ -11,6 +11,7 @@
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
 #include "shell/main_frame.h"
+#include "shell/module_link_available.h"
 #include "shell/painting_sleep.h"
 #include "shell/shell_document.h"
 
@@ -39,16 +40,14 @@ class FrameTransactionHost : public TransactionHost {
   ConfiguratorApp& app_;
 };
 
-// Without a network layer the link does not exist; say so instead of
-// doing nothing.
+}  // namespace
+
 bool LinkAvailable(const ModuleLink* link, UserInterface& ui) {
   if (link) return true;
   ui.Message("This program was built without a network layer, so it cannot reach a module.", {},
              MsgButtons::Ok, MsgIcon::Stop);
   return false;
 }
-
-}  // namespace
 
 void CMainFrame::OnUploadConfig() {
   if (!LinkAvailable(link_.get(), app_.Ui())) return;
