@@ -177,17 +177,20 @@ void CompareRacks(const RackRecord& a, const RackRecord& b, Differences& out) {
   const auto refsA = SlotEntryRefs(a);
   const auto refsB = SlotEntryRefs(b);
   for (int slot = 0; slot < kSlotsPerRack; ++slot) {
-    const std::string slotWhere = where + ", " + SlotName(slot);
-    const std::string cardA = CardText(a, slot), cardB = CardText(b, slot);
-    if (cardA != cardB)
-      out.push_back({slotWhere, "card", cardA, cardB});
-    else if (a.DSlotLen[slot] != b.DSlotLen[slot] || a.ASlotLen[slot] != b.ASlotLen[slot])
-      out.push_back({slotWhere, "card", CardDetail(a, slot), CardDetail(b, slot)});
+    // Texts are made only for what differs.
+    const auto slotWhere = [&] { return where + ", " + SlotName(slot); };
+    if (a.DSlotLen[slot] != b.DSlotLen[slot] || a.ASlotLen[slot] != b.ASlotLen[slot]) {
+      const std::string cardA = CardText(a, slot), cardB = CardText(b, slot);
+      if (cardA != cardB)
+        out.push_back({slotWhere(), "card", cardA, cardB});
+      else
+        out.push_back({slotWhere(), "card", CardDetail(a, slot), CardDetail(b, slot)});
+    }
 
     // A card put in or taken out says enough about that slot's direction.
     if (SlotOccupied(a, slot) == SlotOccupied(b, slot) &&
         a.IOTypeArray[slot] != b.IOTypeArray[slot])
-      out.push_back({slotWhere, "direction", DirectionText(a.IOTypeArray[slot]),
+      out.push_back({slotWhere(), "direction", DirectionText(a.IOTypeArray[slot]),
                      DirectionText(b.IOTypeArray[slot])});
 
     // The ControlLogix address only where both slots have one; a slot
@@ -199,16 +202,17 @@ void CompareRacks(const RackRecord& a, const RackRecord& b, Differences& out) {
     comparedB[refB->kind][refB->index] = true;
     const CopyTableEntry& entryA = a.Tables[refA->kind][refA->index];
     const CopyTableEntry& entryB = b.Tables[refB->kind][refB->index];
+    if (entryA == entryB && IsAnalogKind(refA->kind) == IsAnalogKind(refB->kind)) continue;
     const std::string addressA = FormatLogixAddress(entryA, IsAnalogKind(refA->kind));
     const std::string addressB = FormatLogixAddress(entryB, IsAnalogKind(refB->kind));
     if (addressA != addressB) {
-      out.push_back({slotWhere, "Clx Addr", addressA, addressB});
+      out.push_back({slotWhere(), "Clx Addr", addressA, addressB});
     } else if (entryA != entryB) {
       if (refA->kind == refB->kind && refA->index == refB->index)
-        out.push_back(
-            {slotWhere, EntryName(refA->kind, refA->index), EntryText(entryA), EntryText(entryB)});
+        out.push_back({slotWhere(), EntryName(refA->kind, refA->index), EntryText(entryA),
+                       EntryText(entryB)});
       else
-        out.push_back({slotWhere, "copy-table entry",
+        out.push_back({slotWhere(), "copy-table entry",
                        EntryName(refA->kind, refA->index) + ": " + EntryText(entryA),
                        EntryName(refB->kind, refB->index) + ": " + EntryText(entryB)});
     }

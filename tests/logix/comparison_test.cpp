@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "config/image_layout.h"
 #include "logix/allocation.h"
 #include "rack_builder.h"
 #include "support/recording_ui.h"
@@ -183,12 +184,14 @@ TEST(Comparison, AnEntryThatAddressesTheSameWordsStillShows) {
 
 // Whatever byte of the image changes (the Cfg Id aside), the comparison
 // names at least one difference: a signature never differs unexplained.
+// Every byte in both directions; the builds differ only in the header.
 TEST(Comparison, EveryStoredByteIsCovered) {
   for (const ModuleVariant* variant : {&MonitorVariant(), &ScannerVariant()}) {
     const ConfigImage a = Base(*variant);
     const ImageBytes bytes = EncodeImage(a);
-    for (std::size_t offset = 0; offset < kImageSize; ++offset) {
-      if (offset >= 8 && offset < 12) continue;  // CfgId
+    const std::size_t end = variant->IsMonitor() ? kImageSize : layout::kRacks;
+    for (std::size_t offset = 0; offset < end; ++offset) {
+      if (offset >= layout::kCfgId && offset < layout::kCfgId + 4) continue;
       for (const uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
         ImageBytes changed = bytes;
         changed[offset] ^= flip;
