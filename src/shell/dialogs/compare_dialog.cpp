@@ -75,6 +75,7 @@ CompareDialog::CompareDialog(const ConfigComparison& comparison, const CompareSi
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->setCurrentItem(nullptr);  // nothing picked out before the user clicks
     layout->addWidget(table_, 1);
     resize(760, 420);
   }
