@@ -22,6 +22,7 @@ class TerminalUi : public UserInterface {
  public:
   bool assumeYes = false;
   std::string modulePath;  // from --path; ChooseModulePath returns it
+  bool silent = false;     // --quiet: nothing on the terminal, the exit status only
 
   MsgResult Show(const UserMessage& message) override;
   void BeginBusy() override {}
@@ -46,6 +47,7 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx);
 void RegisterLogixCommands(CLI::App& app, CliContext& ctx);
 void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
 void RegisterBrowseCommand(CLI::App& app, CliContext& ctx);
+void RegisterCompareCommands(CLI::App& app, CliContext& ctx);
 
 int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv);
 

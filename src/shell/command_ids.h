@@ -18,6 +18,8 @@ enum Command : int {
   kCmdAutoAllocate = 32784,
   kCmdDownloadConfig = 32785,
   kCmdDeleteRack = 32787,
+  kCmdCompareWithModule = 32788,
+  kCmdCompareWithFile = 32789,
   kCmdFileNew = 57600,
   kCmdFileOpen = 57601,
   kCmdFileSave = 57603,
@@ -42,6 +44,7 @@ enum Resource : int {
   kResExportTagsDialog = 140,
   kResModulePropertiesDialog = 149,
   kResRackPropertiesDialog = 150,
+  kResCompareDialog = 160,
 };
 
 // Numbered messages (help contexts 0x30000 + n).

@@ -60,6 +60,10 @@ class CMainFrame : public QMainWindow {
   void OnUploadConfig();
   void OnDownloadConfig();
   void OnExportTags();
+  // Compare with Module and Compare with File: the differences in a dialog;
+  // the document stays as it is.
+  void OnCompareWithModule();
+  void OnCompareWithFile();
 
   // The module link (null without a Dtl); Close() forgets the chosen path.
   ModuleLink* Link() const { return link_.get(); }

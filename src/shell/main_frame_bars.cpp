@@ -45,6 +45,8 @@ void CMainFrame::CreateActions() {
   MakeAction(kCmdDownloadConfig, QStringLiteral("&Download Config"));
   MakeAction(kCmdStartAutoConfig, QStringLiteral("&Start Auto Configuration"));
   MakeAction(kCmdAutoAllocate, QStringLiteral("Auto-allocate &Logix Addressing"));
+  MakeAction(kCmdCompareWithModule, QStringLiteral("Compare with &Module..."));
+  MakeAction(kCmdCompareWithFile, QStringLiteral("Compare with &File..."));
   MakeAction(kCmdViewToolbar, QStringLiteral("&Toolbar"))->setCheckable(true);
   MakeAction(kCmdViewStatusBar, QStringLiteral("&Status Bar"))->setCheckable(true);
   MakeAction(kCmdHelpTopics, QStringLiteral("&Help Topics"));
@@ -66,10 +68,14 @@ void CMainFrame::CreateMenus() {
   fileMenu_->addAction(actions_[kCmdRecentFile2]);
   fileMenu_->addSeparator();
   fileMenu_->addAction(actions_[kCmdAppExit]);
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(actions_[kCmdCompareWithFile]);
 
   QMenu* actions = bar->addMenu(QStringLiteral("&Actions"));
   for (int c : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdAutoAllocate})
     actions->addAction(actions_[c]);
+  actions->addSeparator();
+  actions->addAction(actions_[kCmdCompareWithModule]);
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
   view->addAction(actions_[kCmdViewToolbar]);

@@ -12,6 +12,7 @@
 #include "shell/configurator_app.h"
 #include "shell/dialogs/export_tags_dialog.h"
 #include "shell/main_frame.h"
+#include "shell/module_link_available.h"
 #include "shell/painting_sleep.h"
 #include "shell/shell_document.h"
 
@@ -39,16 +40,14 @@ class FrameTransactionHost : public TransactionHost {
   ConfiguratorApp& app_;
 };
 
-// Without a network layer the link does not exist; say so instead of
-// doing nothing.
+}  // namespace
+
 bool LinkAvailable(const ModuleLink* link, UserInterface& ui) {
   if (link) return true;
   ui.Tell("This program was built without a network layer, so it cannot reach a module.",
           MsgIcon::Stop);
   return false;
 }
-
-}  // namespace
 
 void CMainFrame::OnUploadConfig() {
   if (!LinkAvailable(link_.get(), app_.Ui())) return;
