@@ -7,10 +7,10 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include "shell/dialogs/rack_properties_dialog.h"
 #include "config/messages.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/rack_properties_dialog.h"
 #include "shell/help_system.h"
 #include "shell/help_window.h"
 #include "shell_fixture.h"
@@ -28,6 +28,11 @@ std::vector<uint32_t> AllContexts() {
     contexts.push_back(kHelpCommandBase + static_cast<uint32_t>(c));
   for (int r : {100, 128, 130, 140, 149, 150})
     contexts.push_back(kHelpResourceBase + static_cast<uint32_t>(r));
+  // The numbered messages: 151 a slot without direction, 152 the file format
+  // error, 164 the question before the module is cleared, 165 a slot without
+  // ControlLogix address, 202 the empty configuration's download, 203 and 204
+  // a heard card file out of range or overlapping, 205 the question before
+  // the addresses are cleared.
   for (int m : {151, 152, 164, 165, 202, 203, 204, 205})
     contexts.push_back(kHelpMessageBase + static_cast<uint32_t>(m));
   return contexts;
@@ -119,10 +124,11 @@ TEST_F(HelpTest, F1AsksForTheDialogMenuItemOrWindowInUse) {
   EXPECT_EQ(inMenu, kHelpCommandBase + kCmdDeleteRack);
 
   const ModuleVariant& v = MonitorVariant();
+  // A message box's help leads to the page of its message number.
   EXPECT_EQ(MessageHelpContext(QString::fromUtf8(msg::kDirectionsMissing.data()), v),
-            kHelpMessageBase + 151);
+            kHelpMessageBase + kMsgNoDirection);
   EXPECT_EQ(MessageHelpContext(QString::fromStdString(msg::CardFileOverlaps(144)), v),
-            kHelpMessageBase + 204);
+            kHelpMessageBase + 204);  // a heard card file overlapping another
   EXPECT_EQ(MessageHelpContext(QStringLiteral("Something else"), v), 0u);
 }
 
