@@ -1,8 +1,8 @@
 #include "link/module_comparison.h"
 
-#include "config/messages.h"
-
 #include <string>
+
+#include "config/messages.h"
 
 namespace krn {
 

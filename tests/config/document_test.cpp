@@ -12,9 +12,9 @@
 
 #include "config/configfile.h"
 #include "config/messages.h"
-#include "sample_config.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace krn {
 namespace {

@@ -6,6 +6,7 @@
 #include "config/messages.h"
 #include "fake_dtl.h"
 #include "link/cipstatus.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -41,25 +42,13 @@ class FakeHost : public TransactionHost {
 // One rack with a digital input in slot A and an analog output in slot C,
 // both with a direction and a ControlLogix address.
 ConfigImage CompleteImage(const ModuleVariant& variant) {
-  ConfigImage image{};
-  ClearImage(image, variant);
-  image.NumRacks = 1;
-  RackRecord& rack = image.Racks[0];
-  rack.ByteAddress = 10;
-  rack.DLen = 3;
-  rack.ALen = 16;
-  rack.DSlotLen[0] = 1;
-  rack.IOTypeArray[0] = kDirInput;
-  rack.DSlotLen[2] = 2;
-  rack.ASlotLen[2] = 16;
-  rack.IOTypeArray[2] = kDirOutput;
-  rack.DigitalInputTable()[0] = {kAreaInput, 0, 2, 0, 1};
-  rack.AnalogOutputTable()[0] = {variant.outputArea, 0, 0, 1, 16};
-  for (int s = 0; s < kSlotsPerRack; ++s)
-    if (rack.DSlotLen[s] == 0) rack.IOTypeArray[s] = kDirUndefined;
-  StoreModuleName(image, "Press line");
-  UpdateCfgId(image);
-  return image;
+  using namespace test;
+  return ConfigBuilder(variant)
+      .Name("Press line")
+      .Rack(10, {kDI8, kEmpty, kAO})
+      .Entries(kDigitalInput, {{kAreaInput, 0, 2, 0, 1}})
+      .Entries(kAnalogOutput, {{variant.outputArea, 0, 0, 1, 16}})
+      .Build();
 }
 
 HeardConfig HeardTwoRacks(bool complete) {

@@ -8,7 +8,7 @@
 
 #include "config/image_layout.h"
 #include "logix/allocation.h"
-#include "rack_builder.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -19,10 +19,12 @@ using namespace krn::test;
 // Three racks at bit addresses 16, 120 and 240, every slot with a
 // direction and a ControlLogix address.
 ConfigImage Base(const ModuleVariant& variant) {
-  ConfigImage image =
-      MakeImage(variant, "Line4",
-                {MakeRack(2, {kDI16, kDI8, kAI, kDO8}),
-                 MakeRack(15, {kDI8, kDO16, kEmpty, kAO, kDI32}), MakeRack(30, {kDO8, kDI16})});
+  ConfigImage image = ConfigBuilder(variant)
+                          .Name("Line4")
+                          .Rack(2, {kDI16, kDI8, kAI, kDO8})
+                          .Rack(15, {kDI8, kDO16, kEmpty, kAO, kDI32})
+                          .Rack(30, {kDO8, kDI16})
+                          .Build();
   RecordingUi ui;
   EXPECT_TRUE(AllocateLogixAddresses(image, variant, ui));
   UpdateCfgId(image);

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QTableWidget>
 
-#include "config/messages.h"
 #include "config/image_checksum.h"
+#include "config/messages.h"
 #include "link/link_texts.h"
 #include "module_commands_fixture.h"
 #include "shell/command_ids.h"

@@ -28,6 +28,11 @@ std::vector<uint32_t> AllContexts() {
     contexts.push_back(kHelpCommandBase + static_cast<uint32_t>(c));
   for (int r : {100, 128, 130, 140, 149, 150, 160})
     contexts.push_back(kHelpResourceBase + static_cast<uint32_t>(r));
+  // The numbered messages: 151 a slot without direction, 152 the file format
+  // error, 164 the question before the module is cleared, 165 a slot without
+  // ControlLogix address, 202 the empty configuration's download, 203 and 204
+  // a heard card file out of range or overlapping, 205 the question before
+  // the addresses are cleared.
   for (int m : {151, 152, 164, 165, 202, 203, 204, 205})
     contexts.push_back(kHelpMessageBase + static_cast<uint32_t>(m));
   return contexts;

@@ -13,6 +13,7 @@
 #include "sim/fault_plan.h"
 #include "sim/heard_network.h"
 #include "sim/sim_chassis.h"
+#include "support/temp_dir.h"
 #include "util/byte_order.h"
 
 namespace krn::sim {
@@ -301,11 +302,10 @@ TEST(HeardNetwork, TextErrorsNameTheLine) {
 }
 
 TEST(SimModuleFlash, KeptInItsFileAcrossRuns) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("krnsim-flash-" + std::to_string(::getpid()) + ".bin");
-  std::filesystem::remove(path);
+  krn::test::TempDir dir;
+  const std::string path = dir.Path("flash.bin");
   ModuleSettings s;
-  s.flashPath = path.string();
+  s.flashPath = path;
   ImageBytes image{};
   image[7] = 0x77;
   {
@@ -318,7 +318,7 @@ TEST(SimModuleFlash, KeptInItsFileAcrossRuns) {
   }
   EXPECT_EQ(std::filesystem::file_size(path), kImageSize);
   {
-    std::FILE* f = std::fopen(path.string().c_str(), "r+b");
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
@@ -332,7 +332,6 @@ TEST(SimModuleFlash, KeptInItsFileAcrossRuns) {
   std::string error;
   EXPECT_FALSE(m.LoadFlash(error));
   EXPECT_NE(error.find("not a 6824-byte"), std::string::npos);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

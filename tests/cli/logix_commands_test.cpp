@@ -4,96 +4,62 @@
 
 #include <map>
 
-#include "../config/cli_runner.h"
-#include "config/configfile.h"
+#include "cli_fixture.h"
 #include "config/heard_config.h"
 #include "config/messages.h"
 #include "config/slot_kinds.h"
 #include "logix/allocation.h"
-#include "rack_builder.h"
+#include "support/config_builder.h"
 
 namespace krn {
 namespace {
 
 using test::Card;
+using test::ConfigBuilder;
+using test::FileText;
 
-// The heard size code of a card (1, 3, 15 for 8, 16, 32 bits).
-uint8_t SizeCode(uint8_t dslot) {
-  return dslot == 1 ? 1 : dslot == 2 ? 3 : dslot == 4 ? 15 : 0;
-}
-
-struct HeardRackSpec {
-  uint8_t byteAddress;
-  std::vector<Card> cards;
-};
-
-std::string HeardBytes(const std::vector<HeardRackSpec>& racks) {
-  HeardConfig h;
-  h.Status = 1;
-  h.RackCount = static_cast<uint16_t>(racks.size());
-  for (std::size_t r = 0; r < racks.size(); ++r) {
-    HeardRack& hr = h.Racks[r];
-    hr.ByteAddress = racks[r].byteAddress;
-    for (std::size_t s = 0; s < racks[r].cards.size(); ++s) {
-      const Card& c = racks[r].cards[s];
-      hr.DLen = static_cast<uint8_t>(hr.DLen + c.dslot);
-      const int shift = s % 2 == 0 ? 0 : 4;
-      hr.SlotCodes[s / 2] = static_cast<uint8_t>(hr.SlotCodes[s / 2] | SizeCode(c.dslot) << shift);
-      if (c.aslot != 0)
-        hr.SlotAnalog[s / 2] = static_cast<uint8_t>(hr.SlotAnalog[s / 2] | 1 << shift);
-    }
-  }
-  std::string bytes(kHeardConfigSize, '\0');
-  EncodeHeardConfig(h, reinterpret_cast<uint8_t*>(bytes.data()));
-  return bytes;
-}
-
-// The DIRS argument of set-directions for the cards as listed.
-std::string Directions(const std::vector<Card>& cards) {
+// The DIRS argument of set-directions that gives the rack's directions.
+std::string Directions(const RackRecord& rack) {
   std::string dirs(kSlotsPerRack, '.');
-  for (std::size_t s = 0; s < cards.size(); ++s)
-    if (cards[s].dslot != 0) dirs[s] = cards[s].dir == kDirInput ? 'I' : 'O';
+  for (int s = 0; s < kSlotsPerRack; ++s)
+    if (rack.DSlotLen[s] != 0)
+      dirs[s] = rack.IOTypeArray[s] == kDirInput    ? 'I'
+                : rack.IOTypeArray[s] == kDirOutput ? 'O'
+                                                    : 'U';
   return dirs;
 }
 
-class CliLogixTest : public ::testing::Test {
+class CliLogixTest : public test::CliTest {
  protected:
-  test::CliRun Run(const ModuleVariant& v, const std::vector<std::string>& args) {
-    return test::RunCli(v.IsMonitor() ? "lookwell-cli" : "pacewell-cli", args, dir);
-  }
   // from-heard, then set-directions for every rack: the configuration a user
-  // has after auto-configuration and the Rack Properties dialogs.
-  std::string Configure(const ModuleVariant& v, const std::vector<HeardRackSpec>& racks,
+  // has after auto-configuration and the Rack Properties dialogs, with the
+  // racks and directions of `planned`.
+  std::string Configure(const ModuleVariant& v, const ConfigImage& planned,
                         const std::string& name) {
-    test::WriteText(dir.Path("heard.bin"), HeardBytes(racks));
+    dir.Write("heard.bin", test::HeardRecordBytes(test::HeardOf(planned)));
     const std::string file = dir.Path(name);
     auto run = Run(v, {"from-heard", dir.Path("heard.bin"), "-o", file});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (std::size_t r = 0; r < racks.size(); ++r) {
-      run =
-          Run(v, {"set-directions", file, "--rack", std::to_string(r), Directions(racks[r].cards)});
+    for (uint32_t r = 0; r < planned.NumRacks; ++r) {
+      run = Run(
+          v, {"set-directions", file, "--rack", std::to_string(r), Directions(planned.Racks[r])});
       EXPECT_EQ(run.exitCode, 0) << run.err;
     }
     return file;
   }
-  ConfigImage Load(const std::string& path, const ModuleVariant& v) {
-    ConfigImage img;
-    EXPECT_FALSE(ReadConfigFile(test::FileText(path), img, v).formatError) << path;
-    return img;
-  }
-
-  test::TempDir dir;
 };
-
-const std::vector<Card> kExampleCards = {test::kDI16, test::kDI8, test::kAI, test::kDO8};
 
 TEST_F(CliLogixTest, ShowAfterFromHeardSetDirectionsAndAllocate) {
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
     // A second rack keeps one slot without direction until the end; its
     // input follows the first rack's inputs, so the analog block moves on.
-    const std::string file =
-        Configure(*v, {{2, kExampleCards}, {10, {test::kEmpty, test::kDI16, test::kDO32}}}, "a");
+    const std::string file = Configure(*v,
+                                       ConfigBuilder(*v)
+                                           .Rack(test::MixedRack())
+                                           .Rack(10, {test::kEmpty, test::kDI16, test::kDO32})
+                                           .Build(),
+                                       "a");
     auto run = Run(*v, {"set-directions", file, "--rack", "1", ".IU........."});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -152,10 +118,13 @@ TEST_F(CliLogixTest, ShowAfterFromHeardSetDirectionsAndAllocate) {
   }
 }
 
-TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheWorkedExample) {
+// The mixed rack at byte address 2 from a heard record to the tag export
+// saved in tests/data/logix, with every refusal on the way.
+TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheMixedRacksTags) {
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
-    test::WriteText(dir.Path("heard.bin"), HeardBytes({{2, kExampleCards}}));
+    dir.Write("heard.bin", test::HeardRecordBytes(
+                               test::HeardOf(ConfigBuilder(*v).Rack(test::MixedRack()).Build())));
     const std::string file = dir.Path("w");
     const std::string csv = dir.Path("tags.csv");
     ASSERT_EQ(Run(*v, {"from-heard", dir.Path("heard.bin"), "-o", file}).exitCode, 0);
@@ -172,9 +141,9 @@ TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheWorkedExample) {
 
     ASSERT_EQ(Run(*v, {"set-name", file, "Line4"}).exitCode, 0);
     // -o leaves the input as it was.
-    const std::string unallocated = test::FileText(file);
+    const std::string unallocated = FileText(file);
     ASSERT_EQ(Run(*v, {"allocate", file, "-o", dir.Path("allocated")}).exitCode, 0);
-    EXPECT_EQ(test::FileText(file), unallocated);
+    EXPECT_EQ(FileText(file), unallocated);
     std::rename(dir.Path("allocated").c_str(), file.c_str());
     // No file named by a blank, no slot beyond the chassis.
     EXPECT_EQ(Run(*v, {"export-tags", file, "--slot", "3"}).exitCode, 2);
@@ -187,8 +156,8 @@ TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheWorkedExample) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
     const char* expected =
-        v->IsMonitor() ? "/logix/example_monitor.csv" : "/logix/example_scanner.csv";
-    EXPECT_EQ(test::FileText(csv), test::FileText(std::string(KRN_TEST_DATA_DIR) + expected));
+        v->IsMonitor() ? "logix/mixed_rack_monitor.csv" : "logix/mixed_rack_scanner.csv";
+    EXPECT_EQ(FileText(csv), test::DataFileText(expected));
 
     // Input only: a scanner choice; the monitor does not know the option.
     run = Run(*v, {"export-tags", file, "--slot", "3", "-o", csv, "--input-only"});
@@ -196,7 +165,7 @@ TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheWorkedExample) {
       EXPECT_EQ(run.exitCode, 2);
     } else {
       ASSERT_EQ(run.exitCode, 0) << run.err;
-      const std::string text = test::FileText(csv);
+      const std::string text = FileText(csv);
       EXPECT_EQ(text.find("O.Data"), std::string::npos);
       EXPECT_NE(text.find("Line4_CLX_ConnStat1"), std::string::npos);
     }
@@ -210,14 +179,15 @@ TEST_F(CliLogixTest, AllocateOverflowWritesNothing) {
   const std::vector<Card> outputs(kSlotsPerRack, test::kAO);
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
-    const std::string file = Configure(*v, {{0, outputs}, {24, outputs}, {48, outputs}}, "o");
-    const std::string before = test::FileText(file);
+    const std::string file = Configure(
+        *v, ConfigBuilder(*v).Rack(0, outputs).Rack(24, outputs).Rack(48, outputs).Build(), "o");
+    const std::string before = FileText(file);
     auto run = Run(*v, {"allocate", file, "-o", dir.Path("out")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, OutputSpaceMessage(*v) + "\n");
     run = Run(*v, {"allocate", file});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(test::FileText(file), before);
+    EXPECT_EQ(FileText(file), before);
     EXPECT_EQ(dir.Listing(), "heard.bin;o;");
     std::remove(file.c_str());
   }
@@ -281,16 +251,16 @@ TEST_F(CliLogixTest, RealSizeExportHasOneLinePerPointWordAndStatusWord) {
   const std::vector<Card> b = {kAI,  kDI8, kDI8, kDO32,  kDI16, kEmpty,
                                kDO8, kDI8, kDO8, kEmpty, kDI8};
   const std::vector<Card> c = {kAI, kAI, kAI, kAI, kAI, kAI, kDI8};
-  std::vector<HeardRackSpec> racks;
-  uint8_t address = 0;
-  for (int r = 0; r < kMaxRacks; ++r) {
-    const auto& cards = r % 3 == 0 ? a : r % 3 == 1 ? b : c;
-    racks.push_back({address, cards});
-    for (const Card& card : cards) address = static_cast<uint8_t>(address + card.dslot);
-  }
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
-    const std::string file = Configure(*v, racks, "big");
+    ConfigBuilder racks(*v);
+    uint8_t address = 0;
+    for (int r = 0; r < kMaxRacks; ++r) {
+      const auto& cards = r % 3 == 0 ? a : r % 3 == 1 ? b : c;
+      racks.Rack(address, cards);
+      for (const Card& card : cards) address = static_cast<uint8_t>(address + card.dslot);
+    }
+    const std::string file = Configure(*v, racks.Build(), "big");
     ASSERT_EQ(Run(*v, {"set-name", file, "Line4"}).exitCode, 0);
     auto run = Run(*v, {"allocate", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -302,7 +272,7 @@ TEST_F(CliLogixTest, RealSizeExportHasOneLinePerPointWordAndStatusWord) {
     const std::string csv = dir.Path("big.csv");
     run = Run(*v, {"export-tags", file, "--slot", "4", "-o", csv});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string text = test::FileText(csv);
+    const std::string text = FileText(csv);
     ASSERT_EQ(text.rfind("0.1\r\nTYPE,SCOPE,NAME,DESCRIPTION,DATATYPE,SPECIFIER\r\n", 0), 0u);
 
     std::map<std::string, std::string> expected = ExpectedTags(img, *v, 4);

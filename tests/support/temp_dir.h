@@ -1,12 +1,15 @@
-// A fresh folder for a test's files, removed with everything in it.
+// A fresh folder for a test's files, removed with everything in it when the
+// object goes (read-only entries included).
 #pragma once
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "support/file_text.h"
 
 namespace krn::test {
 
@@ -25,10 +28,17 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // The folder itself, or `name` inside it.
   std::string Path(const std::string& name = {}) const {
     return name.empty() ? path_.string() : (path_ / name).string();
   }
-  // Names of everything in the folder, sorted.
+  // Writes `text` as the file `name` in the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::string path = Path(name);
+    WriteText(path, text);
+    return path;
+  }
+  // Names of everything in the folder, sorted, each followed by ';'.
   std::string Listing() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(path_))
@@ -42,16 +52,5 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 }  // namespace krn::test

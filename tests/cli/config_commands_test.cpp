@@ -5,17 +5,19 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli_runner.h"
+#include "cli_fixture.h"
 #include "config/configfile.h"
 #include "config/heard_config.h"
 #include "config/messages.h"
 #include "config/racks.h"
-#include "sample_config.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
-#include "temp_dir.h"
 
 namespace krn {
 namespace {
+
+using test::FileText;
+using test::WriteText;
 
 std::string Hex8(uint32_t v) {
   char text[16];
@@ -23,32 +25,12 @@ std::string Hex8(uint32_t v) {
   return text;
 }
 
-class CliConfigTest : public ::testing::Test {
- protected:
-  test::CliRun Lookwell(const std::vector<std::string>& args) {
-    return test::RunCli("lookwell-cli", args, dir);
-  }
-  test::CliRun Pacewell(const std::vector<std::string>& args) {
-    return test::RunCli("pacewell-cli", args, dir);
-  }
-  std::string Save(const std::string& name, const ConfigImage& image) {
-    test::WriteText(dir.Path(name), ConfigFileText(image));
-    return dir.Path(name);
-  }
-  ConfigImage Load(const std::string& path, const ModuleVariant& variant = MonitorVariant()) {
-    ConfigImage img;
-    EXPECT_FALSE(ReadConfigFile(test::FileText(path), img, variant).formatError) << path;
-    return img;
-  }
-  bool Exists(const std::string& name) { return std::filesystem::exists(dir.Path(name)); }
-
-  test::TempDir dir;
-};
+using CliConfigTest = test::CliTest;
 
 TEST_F(CliConfigTest, NewWritesTheEmptyConfigurationThatSignatureReads) {
   const auto run = Lookwell({"new", "-o", dir.Path("a.lkw")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(test::FileText(dir.Path("a.lkw")),
+  EXPECT_EQ(FileText(dir.Path("a.lkw")),
             "Number of Racks: 0 Name:  Options: 00000000 Cfg Id: 00000000\r\n");
   const auto sig = Pacewell({"signature", dir.Path("a.lkw")});
   EXPECT_EQ(sig.exitCode, 0);
@@ -61,8 +43,8 @@ TEST_F(CliConfigTest, SignatureRefusesFilesThatCannotBeReadWhole) {
   const std::string sample = Save("s.lkw", test::SampleImage(MonitorVariant()));
   EXPECT_EQ(Lookwell({"signature", sample}).out, Hex8(test::SampleImage(MonitorVariant()).CfgId));
 
-  std::string cut = test::FileText(sample);
-  test::WriteText(dir.Path("cut.lkw"), cut.substr(0, cut.size() / 2));
+  std::string cut = FileText(sample);
+  WriteText(dir.Path("cut.lkw"), cut.substr(0, cut.size() / 2));
   auto run = Lookwell({"signature", dir.Path("cut.lkw")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, std::string(msg::kFileFormatError) + "\n");
@@ -87,20 +69,14 @@ HeardConfig SampleHeard() {
   return h;
 }
 
-std::string HeardBytes(const HeardConfig& h) {
-  std::string bytes(kHeardConfigSize, '\0');
-  EncodeHeardConfig(h, reinterpret_cast<uint8_t*>(bytes.data()));
-  return bytes;
-}
-
 TEST_F(CliConfigTest, FromHeardBuildsWhatAutoConfigurationBuilds) {
-  test::WriteText(dir.Path("heard.bin"), HeardBytes(SampleHeard()));
+  WriteText(dir.Path("heard.bin"), test::HeardRecordBytes(SampleHeard()));
   const auto run = Pacewell({"from-heard", dir.Path("heard.bin"), "-o", dir.Path("auto.pcw")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ConfigImage expected;
   test::RecordingUi ui;
   ASSERT_TRUE(BuildFromHeard(expected, SampleHeard(), ScannerVariant(), ui));
-  EXPECT_EQ(test::FileText(dir.Path("auto.pcw")), ConfigFileText(expected));
+  EXPECT_EQ(FileText(dir.Path("auto.pcw")), ConfigFileText(expected));
 }
 
 TEST_F(CliConfigTest, FromHeardRefusesRecordsThatCannotBecomeAConfiguration) {
@@ -116,16 +92,16 @@ TEST_F(CliConfigTest, FromHeardRefusesRecordsThatCannotBecomeAConfiguration) {
   HeardConfig tooMany = SampleHeard();
   tooMany.RackCount = 17;
   const std::pair<std::string, std::string> cases[] = {
-      {HeardBytes(overlap), msg::CardFileOverlaps(80)},
-      {HeardBytes(overflow), msg::CardFileOverflows(2000)},
-      {HeardBytes(none), std::string(msg::kHeardNoRacks)},
-      {HeardBytes(running), std::string(msg::kHeardIncomplete)},
-      {HeardBytes(tooMany), msg::HeardTooManyRacks(17)},
+      {test::HeardRecordBytes(overlap), msg::CardFileOverlaps(80)},
+      {test::HeardRecordBytes(overflow), msg::CardFileOverflows(2000)},
+      {test::HeardRecordBytes(none), std::string(msg::kHeardNoRacks)},
+      {test::HeardRecordBytes(running), std::string(msg::kHeardIncomplete)},
+      {test::HeardRecordBytes(tooMany), msg::HeardTooManyRacks(17)},
       {std::string(100, '\1'), dir.Path("heard.bin") + " holds 100 bytes; a heard configuration "
                                                        "record has exactly 228."},
   };
   for (const auto& [bytes, message] : cases) {
-    test::WriteText(dir.Path("heard.bin"), bytes);
+    WriteText(dir.Path("heard.bin"), bytes);
     const auto run = Lookwell({"from-heard", dir.Path("heard.bin"), "-o", dir.Path("out.lkw")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, message + "\n");
@@ -146,18 +122,18 @@ TEST_F(CliConfigTest, SetDirectionsStoresAsTheRackPropertiesDialog) {
   EXPECT_EQ(Load(file), image);
 
   // A DIRS that starts with '-' follows "--"; -o leaves the input alone.
-  const std::string before = test::FileText(file);
+  const std::string before = FileText(file);
   run = Lookwell({"set-directions", file, "--rack", "1", "-o", dir.Path("o.lkw"), "--",
                   "-i"
                   "uu.-......"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(test::FileText(file), before);
+  EXPECT_EQ(FileText(file), before);
   EXPECT_EQ(Load(dir.Path("o.lkw")).Racks[1].IOTypeArray[1], kDirInput);
 }
 
 TEST_F(CliConfigTest, SetDirectionsRefusalsWriteNothing) {
   const std::string file = Save("s.lkw", test::SampleImage(MonitorVariant()));
-  const std::string before = test::FileText(file);
+  const std::string before = FileText(file);
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -183,7 +159,7 @@ TEST_F(CliConfigTest, SetDirectionsRefusalsWriteNothing) {
     if (!c.err.empty()) {
       EXPECT_EQ(run.err, c.err);
     }
-    EXPECT_EQ(test::FileText(file), before);
+    EXPECT_EQ(FileText(file), before);
   }
   EXPECT_EQ(dir.Listing(), "s.lkw;");
 }
@@ -204,31 +180,31 @@ TEST_F(CliConfigTest, SetNameStoresAsTheModulePropertiesDialog) {
   EXPECT_EQ(ImageName(named), "");
   EXPECT_EQ(named.Options, 0x80000001u);
 
-  const std::string before = test::FileText(file);
+  const std::string before = FileText(file);
   run = Pacewell({"set-name", file, "sixteen_chars___"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "Please enter no more than 15 characters.\n");
   EXPECT_EQ(Pacewell({"set-name", file, "x", "--one-push-pull", "--all-push-pull"}).exitCode, 2);
   EXPECT_EQ(Lookwell({"set-name", file, "x", "--one-push-pull"}).exitCode, 2);
-  EXPECT_EQ(test::FileText(file), before);
+  EXPECT_EQ(FileText(file), before);
 }
 
 TEST_F(CliConfigTest, DeleteRackAsksBeforeAddressesAreCleared) {
   const ConfigImage image = test::SampleImage(MonitorVariant());
   const std::string file = Save("s.lkw", image);
-  const std::string before = test::FileText(file);
+  const std::string before = FileText(file);
 
   auto run = Lookwell({"delete-rack", file, "0"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(msg::kClearAddressesQuestion), std::string::npos);
-  EXPECT_EQ(test::FileText(file), before);
+  EXPECT_EQ(FileText(file), before);
   EXPECT_EQ(Lookwell({"delete-rack", file, "2", "--yes"}).exitCode, 1);
   run = Pacewell({"delete-rack", file, "0"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "delete-rack is not available in pacewell-cli: Pacewell has no Delete Rack "
             "command.\n");
-  EXPECT_EQ(test::FileText(file), before);
+  EXPECT_EQ(FileText(file), before);
 
   run = Lookwell({"delete-rack", file, "0", "--yes"});
   ASSERT_EQ(run.exitCode, 0) << run.err;

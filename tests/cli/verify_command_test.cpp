@@ -9,12 +9,16 @@
 #include <mutex>
 #include <thread>
 
-#include "config/cli_runner.h"
 #include "config/document.h"
 #include "config/image_checksum.h"
-#include "link_harness.h"
+#include "link/modulelink.h"
 #include "sim/sim_chassis.h"
 #include "sim/sim_server.h"
+#include "support/config_builder.h"
+#include "support/krnsim_process.h"
+#include "support/process_runner.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
 
 namespace krn::test {
 namespace {
@@ -67,28 +71,28 @@ TEST(CliVerifyE2e, SameAfterADownloadAndEachDifferenceAfterTheFileChanged) {
         Save(*variant, Sample(*variant), dir.Path("line." + variant->fileExtension));
     const std::string where = "KRN735-" + variant->modeWord;
     ASSERT_EQ(
-        RunCli(Program(*variant), {"download", "--path", sim.Path(3), file, "--yes"}, dir).exitCode,
+        RunProgram(Program(*variant), {"download", "--path", sim.Path(3), file, "--yes"}).exitCode,
         0);
     const std::string downloaded = FileText(file);
     const std::string stored = FileText(flash);
     const std::string signature = Hex(Sample(*variant).CfgId);
 
-    CliRun run = RunCli(Program(*variant), {"verify", "--path", sim.Path(3), file}, dir);
+    ProgramRun run = RunProgram(Program(*variant), {"verify", "--path", sim.Path(3), file});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Same configuration, Cfg Id: " + signature + "\n");
     EXPECT_EQ(run.err, "");
 
     // The file changes; the module keeps what was downloaded.
-    ASSERT_EQ(RunCli(Program(*variant), {"set-name", file, "Mill_3"}, dir).exitCode, 0);
+    ASSERT_EQ(RunProgram(Program(*variant), {"set-name", file, "Mill_3"}).exitCode, 0);
     ConfigImage changed = Sample(*variant);
     StoreModuleName(changed, "Mill_3");
     const std::string edited = FileText(file);
     const timespec editedAt = ModifiedAt(file);
-    run = RunCli(Program(*variant), {"verify", "--path", sim.Path(3), file}, dir);
+    run = RunProgram(Program(*variant), {"verify", "--path", sim.Path(3), file});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, where + ": name: \"Mill_3\" -> \"Mill_2\"\nCfg Id: " +
                            Hex(UpdateCfgId(changed)) + " -> " + signature + "\n");
-    run = RunCli(Program(*variant), {"verify", "--quiet", "--path", sim.Path(3), file}, dir);
+    run = RunProgram(Program(*variant), {"verify", "--quiet", "--path", sim.Path(3), file});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out + run.err, "");
 
@@ -128,7 +132,7 @@ TEST(CliVerifyE2e, AModuleThatCannotBeReadEndsWithExit3AndItsReason) {
     for (const bool quiet : {false, true}) {
       std::vector<std::string> args = {"verify", "--path", c.path, c.file};
       if (quiet) args.push_back("--quiet");
-      const CliRun run = RunCli("lookwell-cli", args, dir);
+      const ProgramRun run = RunProgram("lookwell-cli", args);
       EXPECT_EQ(run.exitCode, 3);
       EXPECT_EQ(run.out, "");
       // With --quiet the exit status alone tells.
@@ -148,7 +152,7 @@ TEST(CliVerifyE2e, ASilentModuleEndsWithExit3WithinTheTimeOut) {
   KrnsimProcess sim({"--silent", "0x38:1+"});
   ASSERT_TRUE(sim.Start()) << sim.error();
   const auto start = std::chrono::steady_clock::now();
-  const CliRun run = RunCli("lookwell-cli", {"verify", "--path", sim.Path(3), file}, dir);
+  const ProgramRun run = RunProgram("lookwell-cli", {"verify", "--path", sim.Path(3), file});
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "");
@@ -206,15 +210,15 @@ TEST(CliVerifyE2e, VerifySendsOnlyTheIdentityCheckAndTheImageReads) {
     UpdateCfgId(changed);
     const std::string same = Save(*variant, Sample(*variant), dir.Path("same"));
     const std::string other = Save(*variant, changed, dir.Path("other"));
-    const CliRun sameRun = RunCli(Program(*variant), {"verify", "--path", path, same}, dir);
-    const CliRun otherRun = RunCli(Program(*variant), {"verify", "--path", path, other}, dir);
+    const ProgramRun sameRun = RunProgram(Program(*variant), {"verify", "--path", path, same});
+    const ProgramRun otherRun = RunProgram(Program(*variant), {"verify", "--path", path, other});
     server.Stop();
     serving.join();
 
     EXPECT_EQ(sameRun.exitCode, 0) << sameRun.err;
     EXPECT_EQ(otherRun.exitCode, 1) << otherRun.err;
     EXPECT_EQ(otherRun.out.substr(0, otherRun.out.find('\n')),
-              "Rack Address: 320, Slot A: direction: Undefined -> Input");
+              "Rack Address: 2000, Slot A: direction: Undefined -> Output");
     // Per run: Get_Attributes_All of the Identity object, then 27 chunk
     // reads; no Start Edits, Clear, Write, End or Start Auto-Scan.
     std::vector<uint8_t> expected;

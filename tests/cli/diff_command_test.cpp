@@ -2,13 +2,15 @@
 // files: what it prints, its exit status, and that it changes no file.
 #include <gtest/gtest.h>
 
-#include "../config/cli_runner.h"
 #include "config/configfile.h"
 #include "config/document.h"
 #include "config/messages.h"
 #include "logix/allocation.h"
-#include "rack_builder.h"
+#include "support/config_builder.h"
+#include "support/file_text.h"
+#include "support/process_runner.h"
 #include "support/recording_ui.h"
+#include "support/temp_dir.h"
 
 namespace krn {
 namespace {
@@ -17,15 +19,15 @@ using namespace krn::test;
 
 class CliCompareTest : public ::testing::Test {
  protected:
-  CliRun Run(const ModuleVariant& v, const std::vector<std::string>& args) {
-    return RunCli(v.IsMonitor() ? "lookwell-cli" : "pacewell-cli", args, dir);
+  ProgramRun Run(const ModuleVariant& v, const std::vector<std::string>& args) {
+    return RunProgram(v.IsMonitor() ? "lookwell-cli" : "pacewell-cli", args);
   }
 
   // Two racks, every slot with a direction and an address, saved by the
   // program's own writer.
   std::string Base(const ModuleVariant& v, const std::string& name) {
     ConfigImage image =
-        MakeImage(v, "Line4", {ExampleRack(), MakeRack(10, {kEmpty, kDI16, kDO32})});
+        ConfigBuilder(v).Name("Line4").Rack(MixedRack()).Rack(10, {kEmpty, kDI16, kDO32}).Build();
     RecordingUi ui;
     EXPECT_TRUE(AllocateLogixAddresses(image, v, ui));
     UpdateCfgId(image);
@@ -55,7 +57,7 @@ TEST_F(CliCompareTest, DiffPrintsEachDifferenceAndTheCfgIds) {
   ASSERT_EQ(Run(v, {"set-directions", b, "--rack", "1", ".U.........."}).exitCode, 0);
   const std::string textA = FileText(a), textB = FileText(b);
 
-  CliRun run = Run(v, {"diff", a, b});
+  ProgramRun run = Run(v, {"diff", a, b});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.out,
             "KRN735-Scanner: name: \"Line4\" -> \"Line5\"\n"
@@ -108,7 +110,7 @@ TEST_F(CliCompareTest, UnreadableFilesAndUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    const CliRun run = Run(v, c.args);
+    const ProgramRun run = Run(v, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");
     if (c.err.empty())
