@@ -9,43 +9,48 @@ namespace krn {
 
 namespace {
 
-bool OnePushPullPerScan(const ConfigImage& image) {
-  return (image.Options & 1u) != 0;
-}
-
-// One occupied slot's label, given the first bit address of its range.
-std::string OccupiedSlotLabel(const RackRecord& rack, int slot, uint16_t first) {
-  const std::string name = SlotName(slot);
-  const bool analog = rack.ASlotLen[slot] != 0;
-  const unsigned bits = rack.DSlotLen[slot] * 8u;
-  // First and last are 16-bit values; the range follows from DSlotLen, also
-  // for an analog card.
-  const uint16_t last = static_cast<uint16_t>(first + bits - 1u);
-  const uint8_t dir = rack.IOTypeArray[slot];
-
+// One occupied slot's label from its parts.
+std::string OccupiedSlotLabel(const SlotText& t) {
   char buf[192];
-  if (dir != kDirInput && dir != kDirOutput) {
-    if (analog)
+  if (t.direction == nullptr) {
+    if (t.analog)
       std::snprintf(buf, sizeof buf,
                     "%s, Analog (unknown direction), 8 channel - Clx Addr: Undefined",
-                    name.c_str());
+                    t.name.c_str());
     else
       std::snprintf(buf, sizeof buf,
-                    "%s, Digital (unknown direction), %u bit - Clx Addr: Undefined", name.c_str(),
-                    bits);
+                    "%s, Digital (unknown direction), %u bit - Clx Addr: Undefined", t.name.c_str(),
+                    t.bits);
     return buf;
   }
-
-  const CopyTableEntry* entry = FindSlotEntry(rack, slot);
-  const std::string address = entry ? FormatLogixAddress(*entry, analog) : "Undefined";
-  const char* direction = dir == kDirInput ? "Input" : "Output";
-  if (analog)
-    std::snprintf(buf, sizeof buf, "%s, 8 channel Analog %s(%d - %d) - Clx Addr: %s", name.c_str(),
-                  direction, int{first}, int{last}, address.c_str());
-  else
-    std::snprintf(buf, sizeof buf, "%s,  %u bit Digital %s(%d - %d) - Clx Addr: %s", name.c_str(),
-                  bits, direction, int{first}, int{last}, address.c_str());
+  std::snprintf(buf, sizeof buf, "%s,%s%s %s(%d - %d) - Clx Addr: %s", t.name.c_str(),
+                t.analog ? " " : "  ", t.card.c_str(), t.direction, int{t.first}, int{t.last},
+                t.address.c_str());
   return buf;
+}
+
+// The parts of one occupied slot, given the first bit address of its range.
+SlotText OccupiedSlotText(const RackRecord& rack, int slot, uint16_t first) {
+  SlotText t;
+  t.name = SlotName(slot);
+  t.occupied = true;
+  t.analog = rack.ASlotLen[slot] != 0;
+  t.bits = rack.DSlotLen[slot] * 8u;
+  t.card = t.analog ? "8 channel Analog" : std::to_string(t.bits) + " bit Digital";
+  // First and last are 16-bit values; the range follows from DSlotLen, also
+  // for an analog card.
+  t.first = first;
+  t.last = static_cast<uint16_t>(first + t.bits - 1u);
+  const uint8_t dir = rack.IOTypeArray[slot];
+  if (dir != kDirInput && dir != kDirOutput) {
+    t.address = "Undefined";
+    return t;
+  }
+  t.direction = dir == kDirInput ? "Input" : "Output";
+  const CopyTableEntry* entry = FindSlotEntry(rack, slot);
+  t.address = entry ? FormatLogixAddress(*entry, t.analog) : "Undefined";
+  t.hasAddress = t.address != "Undefined";
+  return t;
 }
 
 }  // namespace
@@ -55,8 +60,7 @@ std::string ModuleLabel(const ConfigImage& image, const ModuleVariant& variant) 
   char buf[160];
   if (variant.hasPushPullOption)
     std::snprintf(buf, sizeof buf, "KRN735-%s(%s), Mode:%s, Configuration Signature (%08x)",
-                  variant.modeWord.c_str(), name.c_str(),
-                  OnePushPullPerScan(image) ? "One P-P per scan" : "All P-P per scan",
+                  variant.modeWord.c_str(), name.c_str(), RuntimeOptionText(image).c_str(),
                   unsigned{image.CfgId});
   else
     std::snprintf(buf, sizeof buf, "KRN735-%s(%s), Configuration Signature (%08x)",
@@ -72,18 +76,32 @@ std::string SlotName(int slot) {
   return std::string("Slot ") + static_cast<char>('A' + slot);
 }
 
-std::array<std::string, kSlotsPerRack> SlotLabels(const RackRecord& rack) {
-  std::array<std::string, kSlotsPerRack> labels;
+std::string RuntimeOptionText(const ConfigImage& image) {
+  return (image.Options & 1u) != 0 ? "One P-P per scan" : "All P-P per scan";
+}
+
+std::array<SlotText, kSlotsPerRack> SlotTexts(const RackRecord& rack) {
+  std::array<SlotText, kSlotsPerRack> texts;
   uint16_t next = static_cast<uint16_t>(rack.ByteAddress * 8u);
   for (int slot = 0; slot < kSlotsPerRack; ++slot) {
     if (!SlotOccupied(rack, slot)) {
-      labels[slot] = SlotName(slot) + " - Empty Slot";
+      texts[slot].name = SlotName(slot);
+      texts[slot].card = "Empty Slot";
       continue;
     }
-    labels[slot] = OccupiedSlotLabel(rack, slot, next);
+    texts[slot] = OccupiedSlotText(rack, slot, next);
     // Every occupied slot moves the range on, with or without a direction.
     next = static_cast<uint16_t>(next + rack.DSlotLen[slot] * 8u);
   }
+  return texts;
+}
+
+std::array<std::string, kSlotsPerRack> SlotLabels(const RackRecord& rack) {
+  std::array<std::string, kSlotsPerRack> labels;
+  const auto texts = SlotTexts(rack);
+  for (int slot = 0; slot < kSlotsPerRack; ++slot)
+    labels[slot] = texts[slot].occupied ? OccupiedSlotLabel(texts[slot])
+                                        : texts[slot].name + " - " + texts[slot].card;
   return labels;
 }
 
