@@ -1,0 +1,217 @@
+#include "logix/io_report_html.h"
+
+#include "logix/text_buffer.h"
+
+namespace krn {
+
+namespace {
+
+// Printing: A4 with margins, each rack after the first on a new page, table
+// headings repeated on every page, no row split across pages, a heading
+// kept with the table below it.
+constexpr std::string_view kStyle = R"(<style>
+@page { size: A4; margin: 14mm 12mm; }
+body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 10pt; color: #000;
+  background: #fff; margin: 12pt auto; max-width: 62em; padding: 0 8pt; }
+h1 { font-size: 17pt; margin: 0 0 2pt; }
+h2 { font-size: 13pt; margin: 0 0 2pt; }
+h3 { font-size: 10.5pt; margin: 10pt 0 3pt; }
+h1, h2, h3 { page-break-after: avoid; break-after: avoid; }
+p { margin: 0 0 6pt; }
+table { border-collapse: collapse; width: 100%; margin: 0 0 6pt; }
+th, td { border: 1px solid #999; padding: 2pt 5pt; text-align: left; vertical-align: top; }
+th { background: #e6e6e6; }
+thead { display: table-header-group; }
+tr { page-break-inside: avoid; break-inside: avoid; }
+table.facts th { width: 14em; }
+table.slots td:first-child, table.points td:first-child { white-space: nowrap; }
+table.points td:nth-child(2), table.points td:nth-child(3) {
+  font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 9pt; }
+td.none, p.none { font-style: italic; }
+section.rack + section.rack { page-break-before: always; break-before: page; }
+@media screen { section.rack { border-top: 2px solid #555; margin-top: 18pt; padding-top: 6pt; } }
+</style>
+)";
+
+class HtmlWriter {
+ public:
+  HtmlWriter(const IoReport& report, TextBuffer& out) : report_(report), out_(out) {}
+
+  void Document() {
+    out_.Append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    Text(report_.title + " - " + report_.subtitle);
+    out_.Append("</title>\n");
+    out_.Append(kStyle);
+    out_.Append("</head>\n<body>\n<header>\n<h1>");
+    Text(report_.title);
+    out_.Append("</h1>\n<p>");
+    Text(report_.subtitle);
+    out_.Append("</p>\n<table class=\"facts\"><tbody>\n");
+    for (const IoReportFact& f : report_.facts) {
+      out_.Append("<tr><th>");
+      Text(f.label);
+      out_.Append("</th><td>");
+      Text(f.value);
+      out_.Append("</td></tr>\n");
+    }
+    out_.Append("</tbody></table>\n</header>\n");
+    if (report_.racks.empty())
+      out_.Append("<p class=\"none\">The configuration has no racks.</p>\n");
+    for (const IoReportRack& rack : report_.racks) Rack(rack);
+    out_.Append("</body>\n</html>\n");
+  }
+
+ private:
+  void Text(std::string_view text) {
+    if (text.find_first_of("&<>\"") == std::string_view::npos)
+      out_.Append(text);
+    else
+      out_.Append(HtmlEscape(text));
+  }
+
+  void Cell(const std::string& text, bool none) {
+    out_.Append(none ? "<td class=\"none\">" : "<td>");
+    Text(text);
+    out_.Append("</td>");
+  }
+
+  template <std::size_t N>
+  void Head(const std::array<const char*, N>& columns) {
+    out_.Append("<thead><tr>");
+    for (const char* c : columns) {
+      out_.Append("<th>");
+      out_.Append(c);
+      out_.Append("</th>");
+    }
+    out_.Append("</tr></thead>\n<tbody>\n");
+  }
+
+  void Rack(const IoReportRack& rack) {
+    out_.Append("<section class=\"rack\">\n<h2>");
+    Text(rack.title);
+    out_.Append("</h2>\n<p>Serial I/O ");
+    Text(rack.range);
+    out_.Append("</p>\n<table class=\"slots\">");
+    Head(kSlotColumns);
+    for (const IoReportSlot& slot : rack.slots) {
+      out_.Append("<tr><td>");
+      Text(slot.letter);
+      out_.Append("</td>");
+      Cell(slot.card, !slot.occupied);
+      Cell(slot.direction, slot.occupied && !slot.hasDirection);
+      Cell(slot.range, false);
+      Cell(slot.address, slot.occupied && !slot.hasAddress);
+      out_.Append("</tr>\n");
+    }
+    out_.Append("</tbody></table>\n");
+    if (report_.withPoints)
+      for (const IoReportSlot& slot : rack.slots)
+        if (slot.occupied) Points(slot);
+    out_.Append("</section>\n");
+  }
+
+  // The rows are the bulk of a list with points: each is a few fixed-size
+  // moves of pieces made once per section, and numbers.
+  void Points(const IoReportSlot& slot) {
+    out_.Append("<h3>");
+    Text(IoSlotHeading(slot));
+    out_.Append("</h3>\n");
+    if (slot.pointCount == 0) {
+      out_.Append("<p class=\"none\">");
+      Text(IoSlotWithoutPoints(slot));
+      out_.Append("</p>\n");
+      return;
+    }
+    out_.Append("<table class=\"points\">");
+    Head(kPointColumns);
+    const std::size_t end = slot.firstPoint + slot.pointCount;
+    TextBuffer::Cursor c = out_.Reserve(slot.pointCount * MaxRowSize());
+    for (std::size_t i = slot.firstPoint; i < end; ++i) {
+      const IoPoint& p = report_.points[i];
+      const SectionPieces& s = Pieces(p.section);
+      c.Put(kRowStart_);
+      c.PutNumber(p.cardPoint);
+      if (p.kind == IoPoint::Kind::Word) {
+        c.Put(kDash_);
+        c.PutNumber(p.cardPointLast);
+        c.Put(kWordLabel_);
+      }
+      c.Put(s.name);
+      c.PutNumber(p.tagNumber);
+      if (p.kind == IoPoint::Kind::Word) c.Put(kWordSuffix_);
+      c.Put(s.array);
+      c.PutNumber(p.word);
+      if (p.kind == IoPoint::Kind::Bit) {
+        c.Put(kBitDot_);
+        c.PutNumber(p.bit);
+      } else {
+        c.Put(kWordEnd_);
+      }
+      c.Put(kRowEnd_);
+    }
+    out_.Commit(c);
+    out_.Append("</tbody></table>\n");
+  }
+
+  // "</td><td>Line4_DI_Krn" and "</td><td>local:3:I.Data[", escaped once.
+  struct SectionPieces {
+    TextPiece<128> name;
+    TextPiece<128> array;
+  };
+
+  const SectionPieces& Pieces(uint8_t section) {
+    if (pieces_.empty()) {
+      for (const IoTagNames& names : report_.tagNames) {
+        SectionPieces& p = pieces_.emplace_back();
+        p.name.Assign("</td><td>" + HtmlEscape(names.namePrefix));
+        p.array.Assign("</td><td>" + HtmlEscape(names.arrayPrefix));
+        maxPieces_ = std::max(maxPieces_, p.name.size() + p.array.size());
+      }
+    }
+    return pieces_[section];
+  }
+
+  std::size_t MaxRowSize() {
+    if (!report_.tagNames.empty()) Pieces(0);
+    return maxPieces_ + 96;
+  }
+
+  const IoReport& report_;
+  TextBuffer& out_;
+  std::vector<SectionPieces> pieces_;
+  std::size_t maxPieces_ = 0;
+  const TextPiece<16> kRowStart_{"<tr><td>"};
+  const TextPiece<16> kDash_{"-"};
+  const TextPiece<16> kWordLabel_{" (word)"};
+  const TextPiece<16> kWordSuffix_{"_Word"};
+  const TextPiece<16> kBitDot_{"]."};
+  const TextPiece<16> kWordEnd_{"]"};
+  const TextPiece<16> kRowEnd_{"</td></tr>\n"};
+};
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string IoReportHtml(const IoReport& report) {
+  // Room for the whole page at once: the slot rows and every point row at
+  // their longest.
+  TextBuffer buffer(16384 + report.racks.size() * kSlotsPerRack * 640 + report.points.size() * 160);
+  HtmlWriter(report, buffer).Document();
+  return std::string(buffer.Data(), buffer.Size());
+}
+
+}  // namespace krn
