@@ -73,6 +73,7 @@ int Run(const ModuleVariant& variant, int argc, char** argv) {
   RegisterConfigCommands(app, ctx);
   RegisterLogixCommands(app, ctx);
   RegisterLinkCommands(app, ctx);
+  RegisterReportCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

@@ -44,6 +44,7 @@ struct CliContext {
 void RegisterConfigCommands(CLI::App& app, CliContext& ctx);
 void RegisterLogixCommands(CLI::App& app, CliContext& ctx);
 void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
+void RegisterReportCommands(CLI::App& app, CliContext& ctx);
 
 int Run(const ModuleVariant& variant, int argc, char** argv);
 

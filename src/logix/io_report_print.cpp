@@ -68,6 +68,7 @@ PrintDocument IoReportPrintDocument(const IoReport& report) {
         continue;
       }
       PrintBlock points = Table(kPointColumns, {3, 7, 6});
+      points.table.fixedWidth = {false, true, true};
       points.table.cells.reserve(s.pointCount * 3u);
       for (uint32_t i = s.firstPoint; i < s.firstPoint + s.pointCount; ++i) {
         const IoPoint& p = report.points[i];

@@ -13,6 +13,7 @@ struct PrintTable {
   std::vector<std::string> headings;  // all empty: the table has no heading row
   std::vector<int> widths;            // relative column widths, one per heading
   std::vector<std::string> cells;     // row after row, one cell per heading
+  std::vector<bool> fixedWidth;       // columns set in a fixed-width font (names, addresses)
   std::size_t Columns() const { return headings.size(); }
   std::size_t Rows() const { return headings.empty() ? 0 : cells.size() / headings.size(); }
 };
