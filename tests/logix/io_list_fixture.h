@@ -20,7 +20,9 @@ inline constexpr Card kAO32{4, 16, kDirOutput};  // analog card with a 32-bit ra
 // Rack 3 at 480: A-E analog inputs (in S.Data), F DI8, G DO16, H an analog
 //   card whose direction was cleared, I a 16-bit input turned into an
 //   output after the allocation (so without address), J-L empty.
-inline ConfigImage IoListFixture(const ModuleVariant& v) {
+// With `complete`, the three slots keep their directions and addresses, so
+// that Export Tags takes the configuration.
+inline ConfigImage IoListFixture(const ModuleVariant& v, bool complete = false) {
   const Card a = kAI8;
   ConfigImage img = MakeImage(
       v, "Line4",
@@ -30,6 +32,10 @@ inline ConfigImage IoListFixture(const ModuleVariant& v) {
        MakeRack(60, {a, a, a, a, a, kDI8, kDO16, a, kDI16})});
   RecordingUi ui;
   if (!AllocateLogixAddresses(img, v, ui)) return {};
+  if (complete) {
+    UpdateCfgId(img);
+    return img;
+  }
   // Each changed slot is the last of its kind in its rack, so the others
   // keep their entries.
   img.Racks[0].IOTypeArray[11] = kDirUndefined;

@@ -27,6 +27,9 @@ QFont Font(double points, bool bold = false, bool italic = false, bool fixed = f
                    QStringLiteral("Arial")});
     f.setStyleHint(QFont::SansSerif);
   }
+  // No ligatures: the PDF's text must read back (and search) letter for
+  // letter, "Configuration" with its f and i.
+  f.setStyleStrategy(QFont::PreferNoShaping);
   f.setPointSizeF(points);
   f.setBold(bold);
   f.setItalic(italic);
