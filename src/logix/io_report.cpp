@@ -53,7 +53,7 @@ IoReportRack Rack(const RackRecord& record) {
   const auto texts = SlotTexts(record);
   for (int s = 0; s < kSlotsPerRack; ++s) {
     const SlotText& t = texts[s];
-    IoReportSlot& slot = rack.slots[s];
+    IoReportSlot& slot = rack.slotRows[s];
     slot.letter = std::string(1, static_cast<char>('A' + s));
     slot.card = t.card;
     slot.occupied = t.occupied;
@@ -149,7 +149,7 @@ IoReport BuildIoReport(const ConfigImage& image, const ModuleVariant& variant,
     for (int s = 0; s < kSlotsPerRack; ++s) bits += image.Racks[r].DSlotLen[s] * 8u;
   report.points.reserve(bits * 2 + bits / 8);
   for (int r = 0; r < racks; ++r)
-    for (int s = 0; s < kSlotsPerRack; ++s) collector.Collect(r, report.racks[r].slots[s], s);
+    for (int s = 0; s < kSlotsPerRack; ++s) collector.Collect(r, report.racks[r].slotRows[s], s);
   return report;
 }
 

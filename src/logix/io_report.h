@@ -45,7 +45,7 @@ struct IoReportSlot {
 struct IoReportRack {
   std::string title;  // the tree's text, "Rack Address: 80"
   std::string range;  // the card file's serial I/O bit addresses, "80 - 127"
-  std::array<IoReportSlot, kSlotsPerRack> slots;
+  std::array<IoReportSlot, kSlotsPerRack> slotRows;
 };
 
 // One alias line of Export Tags, kept as numbers: its texts follow from the

@@ -24,7 +24,7 @@ th { background: #e6e6e6; }
 thead { display: table-header-group; }
 tr { page-break-inside: avoid; break-inside: avoid; }
 table.facts th { width: 14em; }
-table.slots td:first-child, table.points td:first-child { white-space: nowrap; }
+table.slotRows td:first-child, table.points td:first-child { white-space: nowrap; }
 table.points td:nth-child(2), table.points td:nth-child(3) {
   font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 9pt; }
 td.none, p.none { font-style: italic; }
@@ -93,7 +93,7 @@ class HtmlWriter {
     Text(rack.range);
     out_.Append("</p>\n<table class=\"slots\">");
     Head(kSlotColumns);
-    for (const IoReportSlot& slot : rack.slots) {
+    for (const IoReportSlot& slot : rack.slotRows) {
       out_.Append("<tr><td>");
       Text(slot.letter);
       out_.Append("</td>");
@@ -105,7 +105,7 @@ class HtmlWriter {
     }
     out_.Append("</tbody></table>\n");
     if (report_.withPoints)
-      for (const IoReportSlot& slot : rack.slots)
+      for (const IoReportSlot& slot : rack.slotRows)
         if (slot.occupied) Points(slot);
     out_.Append("</section>\n");
   }

@@ -54,13 +54,13 @@ PrintDocument IoReportPrintDocument(const IoReport& report) {
     doc.blocks.push_back(Line(PrintBlock::Style::Heading, rack.title, !first));
     first = false;
     doc.blocks.push_back(Line(PrintBlock::Style::Text, "Serial I/O " + rack.range));
-    PrintBlock slots = Table(kSlotColumns, {2, 5, 5, 4, 9});
-    for (const IoReportSlot& s : rack.slots)
-      slots.table.cells.insert(slots.table.cells.end(),
-                               {s.letter, s.card, s.direction, s.range, s.address});
-    doc.blocks.push_back(std::move(slots));
+    PrintBlock slotTable = Table(kSlotColumns, {2, 5, 5, 4, 9});
+    for (const IoReportSlot& s : rack.slotRows)
+      slotTable.table.cells.insert(slotTable.table.cells.end(),
+                                   {s.letter, s.card, s.direction, s.range, s.address});
+    doc.blocks.push_back(std::move(slotTable));
     if (!report.withPoints) continue;
-    for (const IoReportSlot& s : rack.slots) {
+    for (const IoReportSlot& s : rack.slotRows) {
       if (!s.occupied) continue;
       doc.blocks.push_back(Line(PrintBlock::Style::Subheading, IoSlotHeading(s)));
       if (s.pointCount == 0) {

@@ -32,6 +32,11 @@ enum Command : int {
   kCmdDefaultHelp = 57671,
   kCmdViewToolbar = 59392,
   kCmdViewStatusBar = 59393,
+  // The I/O list, beside the commands above: print and print preview keep
+  // the framework's usual numbers.
+  kCmdFilePrint = 57607,
+  kCmdFilePrintPreview = 57609,
+  kCmdExportIoList = 32790,
 };
 
 // Resource numbers of the windows and dialogs (help contexts 0x20000 + n).
@@ -42,6 +47,7 @@ enum Resource : int {
   kResExportTagsDialog = 140,
   kResModulePropertiesDialog = 149,
   kResRackPropertiesDialog = 150,
+  kResIoListDialog = 160,
 };
 
 // Numbered messages (help contexts 0x30000 + n).

@@ -42,8 +42,10 @@ TEST_F(FrameTest, MenusAndToolbarInTheirOrder) {
     items << MenuTexts(a->menu());
   }
   EXPECT_EQ(menus, QStringList({"&File", "&Actions", "&View", "&Help"}));
+  // The I/O list's items follow the others, which keep their places.
   EXPECT_EQ(items[0], QStringList({"&New File", "&Open File", "&Save File", "Save File &As",
-                                   "&Export Tags", "", "E&xit"}));
+                                   "&Export Tags", "", "E&xit", "Print I/O &List...",
+                                   "Print Pre&view", "E&xport I/O List..."}));
   EXPECT_EQ(items[1],
             QStringList({"&Upload Config", "&Download Config", "&Start Auto Configuration",
                          "Auto-allocate &Logix Addressing"}));

@@ -284,7 +284,6 @@ bool PrintDocumentPdf(const PrintDocument& document, QByteArray& pdf, QString& e
   QPdfWriter writer(&buffer);
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
-  writer.setResolution(300);
   writer.setTitle(Q(document.title + " - " + document.subtitle));
   writer.setCreator(QStringLiteral("KRN-735 configurator"));
   if (PaintPrintDocument(document, writer) == 0) {
