@@ -1,6 +1,8 @@
 #include "logix/io_report.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "config/racks.h"
 #include "logix/tag_walk.h"
@@ -10,8 +12,13 @@ namespace krn {
 
 namespace {
 
+// "16 - 31", written in place: a list has a range for every slot.
 std::string Range(unsigned first, unsigned last) {
-  return std::to_string(first) + " - " + std::to_string(last);
+  char text[32];
+  char* p = std::to_chars(text, text + 10, first).ptr;
+  std::memcpy(p, " - ", 3);
+  p = std::to_chars(p + 3, p + 13, last).ptr;
+  return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 std::string CompletenessText(const ConfigImage& image) {
@@ -45,26 +52,24 @@ std::vector<IoReportFact> Facts(const ConfigImage& image, const ModuleVariant& v
   return facts;
 }
 
-IoReportRack Rack(const RackRecord& record) {
-  IoReportRack rack;
+void FillRack(IoReportRack& rack, const RackRecord& record) {
   rack.title = RackLabel(record);
   const unsigned first = record.ByteAddress * 8u;
   rack.range = record.DLen == 0 ? "none" : Range(first, first + record.DLen * 8u - 1u);
-  const auto texts = SlotTexts(record);
+  auto texts = SlotTexts(record);
   for (int s = 0; s < kSlotsPerRack; ++s) {
-    const SlotText& t = texts[s];
+    SlotText& t = texts[s];
     IoReportSlot& slot = rack.slotRows[s];
-    slot.letter = std::string(1, static_cast<char>('A' + s));
-    slot.card = t.card;
+    slot.letter = std::string_view("ABCDEFGHIJKL").substr(static_cast<std::size_t>(s), 1);
+    slot.card = std::move(t.card);
     slot.occupied = t.occupied;
     if (!t.occupied) continue;
     slot.hasDirection = t.direction != nullptr;
     slot.hasAddress = t.hasAddress;
     slot.direction = slot.hasDirection ? t.direction : kNoDirection;
     slot.range = Range(t.first, t.last);
-    slot.address = slot.hasAddress ? t.address : kNoAddress;
+    slot.address = slot.hasAddress ? std::move(t.address) : kNoAddress;
   }
-  return rack;
 }
 
 // The alias lines of every slot, in rack and slot order and, within a slot,
@@ -138,7 +143,7 @@ IoReport BuildIoReport(const ConfigImage& image, const ModuleVariant& variant,
   report.withPoints = options.points;
   const int racks = TagRackCount(image);
   report.racks.reserve(static_cast<std::size_t>(racks));
-  for (int r = 0; r < racks; ++r) report.racks.push_back(Rack(image.Racks[r]));
+  for (int r = 0; r < racks; ++r) FillRack(report.racks.emplace_back(), image.Racks[r]);
   if (!options.points) return report;
 
   PointCollector collector(image, variant, options.moduleSlot, report);
@@ -154,8 +159,10 @@ IoReport BuildIoReport(const ConfigImage& image, const ModuleVariant& variant,
 }
 
 std::string IoSlotHeading(const IoReportSlot& slot) {
-  std::string text = "Slot " + slot.letter + ": " + slot.card;
-  if (slot.hasDirection) text += " " + slot.direction;
+  std::string text;
+  text.reserve(64);
+  text.append("Slot ").append(slot.letter).append(": ").append(slot.card);
+  if (slot.hasDirection) text.append(" ").append(slot.direction);
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/image.h"
@@ -29,11 +30,11 @@ struct IoReportFact {
 };
 
 struct IoReportSlot {
-  std::string letter;     // "A" to "L"
-  std::string card;       // "16 bit Digital", "8 channel Analog", "Empty Slot"
-  std::string direction;  // "Input", "Output", kNoDirection; empty for an empty slot
-  std::string range;      // serial I/O bit addresses, "16 - 31"; empty for an empty slot
-  std::string address;    // ControlLogix address text, or kNoAddress; empty for an empty slot
+  std::string_view letter;     // "A" to "L"
+  std::string card;            // "16 bit Digital", "8 channel Analog", "Empty Slot"
+  std::string_view direction;  // "Input", "Output", kNoDirection; empty for an empty slot
+  std::string range;           // serial I/O bit addresses, "16 - 31"; empty for an empty slot
+  std::string address;         // ControlLogix address text, or kNoAddress; empty for an empty slot
   bool occupied = false;
   bool hasDirection = false;
   bool hasAddress = false;

@@ -33,9 +33,31 @@ section.rack + section.rack { page-break-before: always; break-before: page; }
 </style>
 )";
 
+// True when `text` has no character HTML gives a meaning to: a table
+// look-up per character, far quicker than find_first_of on the many short
+// texts of a list.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'&', '<', '>', '"'}) t[c] = true;
+  return t;
+}();
+
+bool Plain(std::string_view text) {
+  bool special = false;
+  for (char ch : text) special |= kSpecial[static_cast<unsigned char>(ch)];
+  return !special;
+}
+
 class HtmlWriter {
  public:
-  HtmlWriter(const IoReport& report, TextBuffer& out) : report_(report), out_(out) {}
+  HtmlWriter(const IoReport& report, TextBuffer& out) : report_(report), out_(out) {
+    for (const IoTagNames& names : report_.tagNames) {
+      SectionPieces& p = pieces_.emplace_back();
+      p.name.Assign("</td><td>" + HtmlEscape(names.namePrefix));
+      p.array.Assign("</td><td>" + HtmlEscape(names.arrayPrefix));
+      maxRow_ = std::max(maxRow_, p.name.size() + p.array.size() + 96);
+    }
+  }
 
   void Document() {
     out_.Append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
@@ -63,27 +85,37 @@ class HtmlWriter {
 
  private:
   void Text(std::string_view text) {
-    if (text.find_first_of("&<>\"") == std::string_view::npos)
+    if (Plain(text))
       out_.Append(text);
     else
       out_.Append(HtmlEscape(text));
   }
 
-  void Cell(const std::string& text, bool none) {
-    out_.Append(none ? "<td class=\"none\">" : "<td>");
-    Text(text);
-    out_.Append("</td>");
+  // Writes `text` escaped into a cursor with room for six times its size:
+  // the runs between special characters in one move each (addresses such
+  // as "I.Data[2].8 -> I.Data[3].7" have one).
+  static void Put(TextBuffer::Cursor& c, std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char ch = text[i];
+      if (!kSpecial[static_cast<unsigned char>(ch)]) continue;
+      c.Put(text.substr(run, i - run));
+      c.Put(ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : "&quot;");
+      run = i + 1;
+    }
+    c.Put(text.substr(run));
+  }
+
+  void Cell(TextBuffer::Cursor& c, std::string_view text, bool none) const {
+    c.Put(none ? kNoneCell_ : kCell_);
+    Put(c, text);
   }
 
   template <std::size_t N>
-  void Head(const std::array<const char*, N>& columns) {
-    out_.Append("<thead><tr>");
-    for (const char* c : columns) {
-      out_.Append("<th>");
-      out_.Append(c);
-      out_.Append("</th>");
-    }
-    out_.Append("</tr></thead>\n<tbody>\n");
+  static std::string Head(const std::array<const char*, N>& columns) {
+    std::string head = "<thead><tr>";
+    for (const char* c : columns) head += std::string("<th>") + c + "</th>";
+    return head + "</tr></thead>\n<tbody>\n";
   }
 
   void Rack(const IoReportRack& rack) {
@@ -92,16 +124,19 @@ class HtmlWriter {
     out_.Append("</h2>\n<p>Serial I/O ");
     Text(rack.range);
     out_.Append("</p>\n<table class=\"slots\">");
-    Head(kSlotColumns);
+    out_.Append(slotHead_);
     for (const IoReportSlot& slot : rack.slotRows) {
-      out_.Append("<tr><td>");
-      Text(slot.letter);
-      out_.Append("</td>");
-      Cell(slot.card, !slot.occupied);
-      Cell(slot.direction, slot.occupied && !slot.hasDirection);
-      Cell(slot.range, false);
-      Cell(slot.address, slot.occupied && !slot.hasAddress);
-      out_.Append("</tr>\n");
+      const std::size_t size = slot.letter.size() + slot.card.size() + slot.direction.size() +
+                               slot.range.size() + slot.address.size();
+      TextBuffer::Cursor c = out_.Reserve(6 * size + 160);
+      c.Put(kRowStart_);
+      Put(c, slot.letter);
+      Cell(c, slot.card, !slot.occupied);
+      Cell(c, slot.direction, slot.occupied && !slot.hasDirection);
+      Cell(c, slot.range, false);
+      Cell(c, slot.address, slot.occupied && !slot.hasAddress);
+      c.Put(kRowEnd_);
+      out_.Commit(c);
     }
     out_.Append("</tbody></table>\n");
     if (report_.withPoints)
@@ -113,22 +148,28 @@ class HtmlWriter {
   // The rows are the bulk of a list with points: each is a few fixed-size
   // moves of pieces made once per section, and numbers.
   void Points(const IoReportSlot& slot) {
-    out_.Append("<h3>");
-    Text(IoSlotHeading(slot));
-    out_.Append("</h3>\n");
+    const std::string heading = IoSlotHeading(slot);
+    TextBuffer::Cursor h = out_.Reserve(6 * heading.size() + 32 + pointHead_.size());
+    h.Put("<h3>");
+    Put(h, heading);
+    h.Put("</h3>\n");
+    if (slot.pointCount != 0) {
+      h.Put("<table class=\"points\">");
+      h.Put(pointHead_);
+    }
+    out_.Commit(h);
     if (slot.pointCount == 0) {
       out_.Append("<p class=\"none\">");
       Text(IoSlotWithoutPoints(slot));
       out_.Append("</p>\n");
       return;
     }
-    out_.Append("<table class=\"points\">");
-    Head(kPointColumns);
     const std::size_t end = slot.firstPoint + slot.pointCount;
-    TextBuffer::Cursor c = out_.Reserve(slot.pointCount * MaxRowSize());
+    TextBuffer::Cursor c = out_.Reserve(slot.pointCount * maxRow_);
+    const SectionPieces* pieces = pieces_.data();
     for (std::size_t i = slot.firstPoint; i < end; ++i) {
       const IoPoint& p = report_.points[i];
-      const SectionPieces& s = Pieces(p.section);
+      const SectionPieces& s = pieces[p.section];
       c.Put(kRowStart_);
       c.PutNumber(p.cardPoint);
       if (p.kind == IoPoint::Kind::Word) {
@@ -141,13 +182,7 @@ class HtmlWriter {
       if (p.kind == IoPoint::Kind::Word) c.Put(kWordSuffix_);
       c.Put(s.array);
       c.PutNumber(p.word);
-      if (p.kind == IoPoint::Kind::Bit) {
-        c.Put(kBitDot_);
-        c.PutNumber(p.bit);
-      } else {
-        c.Put(kWordEnd_);
-      }
-      c.Put(kRowEnd_);
+      c.Put(p.kind == IoPoint::Kind::Bit ? kBitTails_[p.bit & 15u] : kWordTail_);
     }
     out_.Commit(c);
     out_.Append("</tbody></table>\n");
@@ -159,34 +194,26 @@ class HtmlWriter {
     TextPiece<128> array;
   };
 
-  const SectionPieces& Pieces(uint8_t section) {
-    if (pieces_.empty()) {
-      for (const IoTagNames& names : report_.tagNames) {
-        SectionPieces& p = pieces_.emplace_back();
-        p.name.Assign("</td><td>" + HtmlEscape(names.namePrefix));
-        p.array.Assign("</td><td>" + HtmlEscape(names.arrayPrefix));
-        maxPieces_ = std::max(maxPieces_, p.name.size() + p.array.size());
-      }
-    }
-    return pieces_[section];
-  }
-
-  std::size_t MaxRowSize() {
-    if (!report_.tagNames.empty()) Pieces(0);
-    return maxPieces_ + 96;
-  }
-
   const IoReport& report_;
   TextBuffer& out_;
+  const std::string slotHead_ = Head(kSlotColumns);
+  const std::string pointHead_ = Head(kPointColumns);
   std::vector<SectionPieces> pieces_;
-  std::size_t maxPieces_ = 0;
+  std::size_t maxRow_ = 0;
   const TextPiece<16> kRowStart_{"<tr><td>"};
   const TextPiece<16> kDash_{"-"};
   const TextPiece<16> kWordLabel_{" (word)"};
   const TextPiece<16> kWordSuffix_{"_Word"};
-  const TextPiece<16> kBitDot_{"]."};
-  const TextPiece<16> kWordEnd_{"]"};
   const TextPiece<16> kRowEnd_{"</td></tr>\n"};
+  const TextPiece<32> kCell_{"</td><td>"};
+  const TextPiece<32> kNoneCell_{"</td><td class=\"none\">"};
+  const TextPiece<32> kWordTail_{"]</td></tr>\n"};
+  // "].<b></td></tr>" for the bits of a word.
+  const std::array<TextPiece<32>, 16> kBitTails_ = [] {
+    std::array<TextPiece<32>, 16> tails;
+    for (unsigned b = 0; b < 16; ++b) tails[b].Assign("]." + std::to_string(b) + "</td></tr>\n");
+    return tails;
+  }();
 };
 
 }  // namespace

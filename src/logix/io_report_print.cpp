@@ -56,8 +56,9 @@ PrintDocument IoReportPrintDocument(const IoReport& report) {
     doc.blocks.push_back(Line(PrintBlock::Style::Text, "Serial I/O " + rack.range));
     PrintBlock slotTable = Table(kSlotColumns, {2, 5, 5, 4, 9});
     for (const IoReportSlot& s : rack.slotRows)
-      slotTable.table.cells.insert(slotTable.table.cells.end(),
-                                   {s.letter, s.card, s.direction, s.range, s.address});
+      slotTable.table.cells.insert(
+          slotTable.table.cells.end(),
+          {std::string(s.letter), s.card, std::string(s.direction), s.range, s.address});
     doc.blocks.push_back(std::move(slotTable));
     if (!report.withPoints) continue;
     for (const IoReportSlot& s : rack.slotRows) {

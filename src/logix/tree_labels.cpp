@@ -10,29 +10,29 @@ namespace krn {
 namespace {
 
 // One occupied slot's label from its parts.
-std::string OccupiedSlotLabel(const SlotText& t) {
+std::string OccupiedSlotLabel(const std::string& name, const SlotText& t) {
   char buf[192];
   if (t.direction == nullptr) {
     if (t.analog)
       std::snprintf(buf, sizeof buf,
                     "%s, Analog (unknown direction), 8 channel - Clx Addr: Undefined",
-                    t.name.c_str());
+                    name.c_str());
     else
       std::snprintf(buf, sizeof buf,
-                    "%s, Digital (unknown direction), %u bit - Clx Addr: Undefined", t.name.c_str(),
+                    "%s, Digital (unknown direction), %u bit - Clx Addr: Undefined", name.c_str(),
                     t.bits);
     return buf;
   }
-  std::snprintf(buf, sizeof buf, "%s,%s%s %s(%d - %d) - Clx Addr: %s", t.name.c_str(),
+  std::snprintf(buf, sizeof buf, "%s,%s%s %s(%d - %d) - Clx Addr: %s", name.c_str(),
                 t.analog ? " " : "  ", t.card.c_str(), t.direction, int{t.first}, int{t.last},
                 t.address.c_str());
   return buf;
 }
 
 // The parts of one occupied slot, given the first bit address of its range.
-SlotText OccupiedSlotText(const RackRecord& rack, int slot, uint16_t first) {
+SlotText OccupiedSlotText(const RackRecord& rack, int slot, uint16_t first,
+                          const std::optional<SlotEntryRef>& ref) {
   SlotText t;
-  t.name = SlotName(slot);
   t.occupied = true;
   t.analog = rack.ASlotLen[slot] != 0;
   t.bits = rack.DSlotLen[slot] * 8u;
@@ -47,8 +47,7 @@ SlotText OccupiedSlotText(const RackRecord& rack, int slot, uint16_t first) {
     return t;
   }
   t.direction = dir == kDirInput ? "Input" : "Output";
-  const CopyTableEntry* entry = FindSlotEntry(rack, slot);
-  t.address = entry ? FormatLogixAddress(*entry, t.analog) : "Undefined";
+  t.address = ref ? FormatLogixAddress(rack.Tables[ref->kind][ref->index], t.analog) : "Undefined";
   t.hasAddress = t.address != "Undefined";
   return t;
 }
@@ -83,13 +82,14 @@ std::string RuntimeOptionText(const ConfigImage& image) {
 std::array<SlotText, kSlotsPerRack> SlotTexts(const RackRecord& rack) {
   std::array<SlotText, kSlotsPerRack> texts;
   uint16_t next = static_cast<uint16_t>(rack.ByteAddress * 8u);
+  // Each slot's entry, found for all twelve in one pass.
+  const auto refs = SlotEntryRefs(rack);
   for (int slot = 0; slot < kSlotsPerRack; ++slot) {
     if (!SlotOccupied(rack, slot)) {
-      texts[slot].name = SlotName(slot);
       texts[slot].card = "Empty Slot";
       continue;
     }
-    texts[slot] = OccupiedSlotText(rack, slot, next);
+    texts[slot] = OccupiedSlotText(rack, slot, next, refs[slot]);
     // Every occupied slot moves the range on, with or without a direction.
     next = static_cast<uint16_t>(next + rack.DSlotLen[slot] * 8u);
   }
@@ -100,8 +100,8 @@ std::array<std::string, kSlotsPerRack> SlotLabels(const RackRecord& rack) {
   std::array<std::string, kSlotsPerRack> labels;
   const auto texts = SlotTexts(rack);
   for (int slot = 0; slot < kSlotsPerRack; ++slot)
-    labels[slot] = texts[slot].occupied ? OccupiedSlotLabel(texts[slot])
-                                        : texts[slot].name + " - " + texts[slot].card;
+    labels[slot] = texts[slot].occupied ? OccupiedSlotLabel(SlotName(slot), texts[slot])
+                                        : SlotName(slot) + " - " + texts[slot].card;
   return labels;
 }
 

@@ -35,7 +35,6 @@ std::array<std::string, kSlotsPerRack> SlotLabels(const RackRecord& rack);
 // A slot's label in its parts, for texts that show them apart (the I/O
 // list). Its label is built from these parts.
 struct SlotText {
-  std::string name;  // "Slot A"
   bool occupied = false;
   bool analog = false;
   unsigned bits = 0;                // DSlotLen x 8
