@@ -23,7 +23,15 @@ th, td { border: 1px solid #999; padding: 2pt 5pt; text-align: left; vertical-al
 th { background: #e6e6e6; }
 thead { display: table-header-group; }
 tr { page-break-inside: avoid; break-inside: avoid; }
+td { overflow-wrap: anywhere; }
 table.facts th { width: 14em; }
+table.slots, table.points { table-layout: fixed; }
+table.slots th:nth-child(1) { width: 7%; }
+table.slots th:nth-child(2) { width: 20%; }
+table.slots th:nth-child(3) { width: 18%; }
+table.slots th:nth-child(4) { width: 15%; }
+table.points th:nth-child(1) { width: 18%; }
+table.points th:nth-child(2) { width: 44%; }
 table.slotRows td:first-child, table.points td:first-child { white-space: nowrap; }
 table.points td:nth-child(2), table.points td:nth-child(3) {
   font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 9pt; }
