@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 #include "logix/io_report.h"
 #include "logix/io_report_html.h"
@@ -108,6 +109,8 @@ TEST_F(IoListTest, ExportHtmlIsTheCorePageOfTheConfiguration) {
 }
 
 TEST_F(IoListTest, ExportPdfHasThePagesOfThePrintout) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+      << "pdfinfo and pdftotext come with poppler-utils (scripts/install-deps.sh installs it)";
   OpenSample({.points = true, .moduleSlot = 3});
   const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
   fileAnswers.push_back(pdf);
