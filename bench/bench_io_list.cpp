@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "largest_configuration.h"
@@ -76,6 +77,43 @@ void BM_IoListPrintLayout(benchmark::State& state) {
   const IoReport report = BuildIoReport(img, v, Options());
   for (auto _ : state) benchmark::DoNotOptimize(IoReportPrintDocument(report).blocks.data());
 }
+
+// The two side by side in one run, each the fastest of many tries, so that
+// the ratio the goal is about holds still on a busy machine.
+void BM_IoListVsTagExport(benchmark::State& state) {
+  const ModuleVariant& v = VariantOf(state);
+  const ConfigImage img = AllocatedLargest(v);
+  const auto fastest = [](auto&& job) {
+    double best = 1e300;
+    for (int i = 0; i < 50; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      job();
+      best = std::min(
+          best,
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+  };
+  double exportUs = 1e300, listUs = 1e300;
+  for (auto _ : state) {
+    exportUs = std::min(exportUs, fastest([&] {
+                          benchmark::DoNotOptimize(TagExportText(img, v, {.moduleSlot = 3}).data());
+                        }));
+    listUs =
+        std::min(listUs, fastest([&] {
+                   benchmark::DoNotOptimize(IoReportHtml(BuildIoReport(img, v, Options())).data());
+                 }));
+  }
+  state.counters["export_us"] = exportUs;
+  state.counters["list_us"] = listUs;
+  state.counters["ratio"] = listUs / exportUs;
+}
+BENCHMARK(BM_IoListVsTagExport)
+    ->ArgName("scanner")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 #define KRN_IO_LIST_BENCH(fn)         \
   BENCHMARK(fn)                       \

@@ -29,14 +29,24 @@ std::string OccupiedSlotLabel(const std::string& name, const SlotText& t) {
   return buf;
 }
 
+// "16 bit Digital"; the card sizes the racks have are spelled out, as the
+// tree and the I/O list name every slot.
+std::string DigitalCardText(unsigned bits) {
+  switch (bits) {
+    case 8: return "8 bit Digital";
+    case 16: return "16 bit Digital";
+    case 32: return "32 bit Digital";
+    default: return std::to_string(bits) + " bit Digital";
+  }
+}
+
 // The parts of one occupied slot, given the first bit address of its range.
-SlotText OccupiedSlotText(const RackRecord& rack, int slot, uint16_t first,
-                          const std::optional<SlotEntryRef>& ref) {
-  SlotText t;
+void OccupiedSlotText(SlotText& t, const RackRecord& rack, int slot, uint16_t first,
+                      const std::optional<SlotEntryRef>& ref) {
   t.occupied = true;
   t.analog = rack.ASlotLen[slot] != 0;
   t.bits = rack.DSlotLen[slot] * 8u;
-  t.card = t.analog ? "8 channel Analog" : std::to_string(t.bits) + " bit Digital";
+  t.card = t.analog ? "8 channel Analog" : DigitalCardText(t.bits);
   // First and last are 16-bit values; the range follows from DSlotLen, also
   // for an analog card.
   t.first = first;
@@ -44,12 +54,11 @@ SlotText OccupiedSlotText(const RackRecord& rack, int slot, uint16_t first,
   const uint8_t dir = rack.IOTypeArray[slot];
   if (dir != kDirInput && dir != kDirOutput) {
     t.address = "Undefined";
-    return t;
+    return;
   }
   t.direction = dir == kDirInput ? "Input" : "Output";
   t.address = ref ? FormatLogixAddress(rack.Tables[ref->kind][ref->index], t.analog) : "Undefined";
   t.hasAddress = t.address != "Undefined";
-  return t;
 }
 
 }  // namespace
@@ -89,7 +98,7 @@ std::array<SlotText, kSlotsPerRack> SlotTexts(const RackRecord& rack) {
       texts[slot].card = "Empty Slot";
       continue;
     }
-    texts[slot] = OccupiedSlotText(rack, slot, next, refs[slot]);
+    OccupiedSlotText(texts[slot], rack, slot, next, refs[slot]);
     // Every occupied slot moves the range on, with or without a direction.
     next = static_cast<uint16_t>(next + rack.DSlotLen[slot] * 8u);
   }
