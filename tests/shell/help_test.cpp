@@ -24,9 +24,10 @@ class HelpTest : public ShellTest {};
 std::vector<uint32_t> AllContexts() {
   std::vector<uint32_t> contexts;
   for (int c : {136,   137,   139,   32781, 32783, 32784, 32785, 32787, 57600, 57601, 57603,
-                57604, 57616, 57617, 57664, 57665, 57667, 57669, 57670, 59392, 59393,
-                // The I/O list commands.
-                57607, 57609, 32790})
+                57604, 57616, 57617, 57664, 57665, 57667, 57669, 57670, 59392, 59393})
+    contexts.push_back(kHelpCommandBase + static_cast<uint32_t>(c));
+  // The I/O list commands.
+  for (int c : {57607, 57609, 32790})
     contexts.push_back(kHelpCommandBase + static_cast<uint32_t>(c));
   for (int r : {100, 128, 130, 140, 149, 150, 160})
     contexts.push_back(kHelpResourceBase + static_cast<uint32_t>(r));
