@@ -48,6 +48,7 @@ void RegisterLogixCommands(CLI::App& app, CliContext& ctx);
 void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
 void RegisterBrowseCommand(CLI::App& app, CliContext& ctx);
 void RegisterCompareCommands(CLI::App& app, CliContext& ctx);
+void RegisterReportCommands(CLI::App& app, CliContext& ctx);
 
 int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv);
 

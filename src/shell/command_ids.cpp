@@ -35,6 +35,9 @@ constexpr CommandStrings kStrings[] = {
     {kCmdHelpTopics, "List Help topics", "Help Topics"},
     {kCmdViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
     {kCmdViewStatusBar, "Show or hide the status bar", "Toggle StatusBar"},
+    {kCmdFilePrint, "Print the I/O list of the configuration", "Print I/O List"},
+    {kCmdFilePrintPreview, "Show the printed I/O list on screen", "Print Preview"},
+    {kCmdExportIoList, "Export the I/O list as an HTML or PDF file", "Export I/O List"},
 };
 
 QString Fill(const char* text, const ModuleVariant& variant) {

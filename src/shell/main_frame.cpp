@@ -88,6 +88,9 @@ bool CMainFrame::OnCommand(int command) {
     case kCmdDownloadConfig: OnDownloadConfig(); return true;
     case kCmdCompareWithModule: OnCompareWithModule(); return true;
     case kCmdCompareWithFile: OnCompareWithFile(); return true;
+    case kCmdFilePrint: OnPrintIoList(); return true;
+    case kCmdFilePrintPreview: OnPrintPreview(); return true;
+    case kCmdExportIoList: OnExportIoList(); return true;
     case kCmdViewToolbar:
       toolBar_->setVisible(!toolBar_->isVisible());
       actions_.at(kCmdViewToolbar)->setChecked(toolBar_->isVisible());

@@ -13,6 +13,7 @@
 #include "config/heard_config.h"
 #include "link/dtl.h"
 #include "link/modulelink.h"
+#include "shell/io_list_hooks.h"
 
 class QAction;
 class QLabel;
@@ -64,6 +65,13 @@ class CMainFrame : public QMainWindow {
   // the document stays as it is.
   void OnCompareWithModule();
   void OnCompareWithFile();
+
+  // The I/O list: print, print preview, export as HTML or PDF
+  // (main_frame_io_list.cpp). Their dialogs run through `ioList`.
+  void OnPrintIoList();
+  void OnPrintPreview();
+  void OnExportIoList();
+  IoListHooks ioList;
 
   // The module link (null without a Dtl); Close() forgets the chosen path.
   ModuleLink* Link() const { return link_.get(); }

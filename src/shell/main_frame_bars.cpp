@@ -51,6 +51,10 @@ void CMainFrame::CreateActions() {
   MakeAction(kCmdViewStatusBar, QStringLiteral("&Status Bar"))->setCheckable(true);
   MakeAction(kCmdHelpTopics, QStringLiteral("&Help Topics"));
   MakeAction(kCmdAppAbout, QStringLiteral("&About %1...").arg(program));
+  MakeAction(kCmdFilePrint, QStringLiteral("Print I/O &List..."),
+             QKeySequence(Qt::CTRL | Qt::Key_P));
+  MakeAction(kCmdFilePrintPreview, QStringLiteral("Print Pre&view"));
+  MakeAction(kCmdExportIoList, QStringLiteral("E&xport I/O List..."));
   // The recent-file items and the toolbar toggles keep their own state.
   actions_[kCmdViewToolbar]->setChecked(true);
   actions_[kCmdViewStatusBar]->setChecked(true);
@@ -70,6 +74,10 @@ void CMainFrame::CreateMenus() {
   fileMenu_->addAction(actions_[kCmdAppExit]);
   fileMenu_->addSeparator();
   fileMenu_->addAction(actions_[kCmdCompareWithFile]);
+  // The I/O list, after the items above, which keep their places.
+  fileMenu_->addSeparator();
+  for (int c : {kCmdFilePrint, kCmdFilePrintPreview, kCmdExportIoList})
+    fileMenu_->addAction(actions_[c]);
 
   QMenu* actions = bar->addMenu(QStringLiteral("&Actions"));
   for (int c : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdAutoAllocate})

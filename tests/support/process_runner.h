@@ -27,9 +27,12 @@ extern char** environ;
 
 namespace krn::test {
 
-// The path of one of the build's programs.
+// The path of a program: one of the build's by its name ("lookwell-cli"),
+// any other by its path (or, for a tool such as pdftotext, its name on PATH).
 inline std::string ProgramPath(const std::string& program) {
-  return std::string(KRN_BIN_DIR) + "/" + program;
+  if (program.find('/') != std::string::npos) return program;
+  const std::string built = std::string(KRN_BIN_DIR) + "/" + program;
+  return ::access(built.c_str(), X_OK) == 0 ? built : program;
 }
 
 class ChildProcess {
@@ -75,7 +78,7 @@ class ChildProcess {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (err[1] >= 0) posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (err[1] >= 0) ::close(err[1]);
