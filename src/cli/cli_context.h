@@ -38,6 +38,7 @@ struct CliContext {
   const ModuleVariant* variant = nullptr;
   TerminalUi ui;
   int exitCode = kExitOk;
+  bool force = false;  // --force: go on with a file read only in part
 };
 
 // Each subsystem registers its commands; the callbacks set ctx.exitCode.

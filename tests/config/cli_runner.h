@@ -1,5 +1,6 @@
 // Runs a command-line companion as a user would: real binary, stdin from
-// /dev/null (no terminal to answer questions), stdout and stderr captured.
+// /dev/null (no terminal to answer questions) or from the given file, stdout
+// and stderr captured.
 #pragma once
 
 #include <fcntl.h>
@@ -23,12 +24,12 @@ struct CliRun {
 };
 
 inline CliRun RunCli(const std::string& program, const std::vector<std::string>& args,
-                     const TempDir& dir) {
+                     const TempDir& dir, const std::string& stdinPath = "/dev/null") {
   const std::string binary = std::string(KRN_BIN_DIR) + "/" + program;
   const std::string outPath = dir.Path(".stdout"), errPath = dir.Path(".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
