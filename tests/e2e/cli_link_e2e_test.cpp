@@ -184,6 +184,27 @@ TEST_F(CliLinkE2e, FailedUploadWritesNoFile) {
   EXPECT_FALSE(Exists(out));
 }
 
+// An empty path is not a cancelled dialog: it is refused as a usage error
+// that says what is wrong, before anything is read or sent.
+TEST_F(CliLinkE2e, EmptyPathIsRefusedWithAClearMessage) {
+  const std::string file = SaveSample(MonitorVariant(), ConfigImage{}, "empty-path.lkw");
+  files.push_back(file);
+  const std::string out = Temp("never.lkw");
+  const std::vector<std::vector<std::string>> commands = {
+      {"upload", "--path", "", "-o", out},
+      {"autoconfig", "--path", " ", "-o", out, "--yes"},
+      {"download", "--path", "", file, "--yes"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const CliRun run = RunCli("lookwell-cli", args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--path: the module path is empty"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Operation Canceled"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(out));
+  }
+}
+
 TEST(CliExplainStatus, PrintsTheStatusText) {
   const CliRun run = RunCli("lookwell-cli", {"explain-status", "0x401", "0x0100"});
   EXPECT_EQ(run.exitCode, 0);
