@@ -362,7 +362,7 @@ TEST(SimModuleFlash, StoredThroughAUniqueTemporaryFile) {
   std::ifstream in(victim);
   std::string kept;
   std::getline(in, kept);
-  EXPECT_EQ(kept, "keep me");
+  EXPECT_TRUE(kept == "keep me") << "the link's target was written through";
   EXPECT_TRUE(std::filesystem::is_symlink(flash + ".tmp"));
   EXPECT_EQ(std::filesystem::file_size(flash), kImageSize);
 
