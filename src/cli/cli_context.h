@@ -40,6 +40,7 @@ struct CliContext {
   ChannelFactory channels;  // the ENET and SIM drivers, as the entry point bound them
   TerminalUi ui;
   int exitCode = kExitOk;
+  bool force = false;  // --force: go on with a file read only in part
 };
 
 // Each subsystem registers its commands; the callbacks set ctx.exitCode.

@@ -11,6 +11,7 @@
 #include "config/image.h"
 #include "config/line_reader.h"
 #include "config/module_variant.h"
+#include "config/read_findings.h"
 #include "config/user_interface.h"
 
 namespace krn {
@@ -43,6 +44,8 @@ class ConfigDocument {
   // format error (string 152) is reported and the open still succeeds with
   // what was read.
   bool OpenConfiguration(const std::string& path);
+  // The same for a configuration on standard input, shown as `name`.
+  bool OpenStandardInput(const std::string& name);
   // Saves atomically: a failed save is reported, leaves an existing file
   // exactly as it was and never leaves a new one behind, so Save As and the
   // first save of an untitled configuration need nothing extra
@@ -56,6 +59,9 @@ class ConfigDocument {
   // True when the last open or serialisation met a format error (string 152
   // was shown), so a caller can tell a partly read configuration.
   bool LastFormatError() const { return formatError_; }
+  // What the last open or serialisation had to guess or cut, each with its
+  // line number (configfile.h); empty after a clean read.
+  const ReadFindings& LastReadFindings() const { return findings_; }
 
   // Where the document meets the rest of the program (the main frame sets
   // these; until then they do nothing).
@@ -73,8 +79,10 @@ class ConfigDocument {
   ConfigImage image_{};
   bool modified_ = false;
   bool formatError_ = false;
+  ReadFindings findings_;
   std::string filePath_;
 
+  bool OpenFrom(int fd, const FileStatus& opened, const std::string& path);
   void LoadFrom(ChunkedLineReader& lines);
   void MakeEmpty();
   void ReportFileError(const FileStatus& status, const std::string& path);

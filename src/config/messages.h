@@ -76,6 +76,10 @@ inline constexpr std::string_view kFileTooManyOpen =
     "%1 could not be opened because there are too many open files.";
 inline constexpr std::string_view kFileHardIo =
     "A hardware I/O error was reported while accessing %1.";
+inline constexpr std::string_view kFileNotRegular =
+    "%1 is not a file (it is a device, a pipe or a socket); only files can be opened.";
+inline constexpr std::string_view kFileTooLarge =
+    "%1 is larger than 16 MiB and cannot be a file of this program.";
 inline constexpr std::string_view kFailedToOpenDocument = "Failed to open document.";
 inline constexpr std::string_view kInvalidFilename = "Invalid filename.";
 inline constexpr std::string_view kFailedToSaveDocument = "Failed to save document.";

@@ -14,6 +14,9 @@ inline constexpr std::string_view kDriverNotFound = "Drvr Not Found";
 inline constexpr std::string_view kCheckPatternNotFound =
     "Configuration is empty, Check Pattern Not Found";
 inline constexpr std::string_view kAutoScanTimeout = "Timeout Waiting for Auto-Scan";
+// Ends the text of a heard-record reply shorter than the racks it announces.
+inline constexpr std::string_view kHeardRecordIncomplete =
+    "the module's heard record is incomplete";
 
 // Titles of the transaction reports that are the same in both builds.
 inline constexpr std::string_view kReadModuleConfigTitle = "Read Module Configuration";

@@ -71,6 +71,8 @@ class ModuleLink {
   // variant's CheckPattern and Checksum 0, whatever the outcome.
   LinkResult WriteConfig(ConfigImage& image);
   // Fills `heard` from the module; bytes the module did not send stay 0.
+  // A reply shorter than its status, rack count and the racks it announces
+  // is an error ("... the module's heard record is incomplete").
   LinkResult ReadHeardConfig(HeardConfig& heard);
 
   bool isOpen() const { return isOpen_; }

@@ -39,16 +39,21 @@ TEST_F(CliConfigTest, NewWritesTheEmptyConfigurationThatSignatureReads) {
   EXPECT_EQ(Lookwell({"frobnicate"}).exitCode, 2);
 }
 
-TEST_F(CliConfigTest, SignatureRefusesFilesThatCannotBeReadWhole) {
+TEST_F(CliConfigTest, SignatureOfAFileReadInPartTellsWhatWasGuessedAndGoesOn) {
   const std::string sample = Save("s.lkw", test::SampleImage(MonitorVariant()));
   EXPECT_EQ(Lookwell({"signature", sample}).out, Hex8(test::SampleImage(MonitorVariant()).CfgId));
 
-  std::string cut = FileText(sample);
-  WriteText(dir.Path("cut.lkw"), cut.substr(0, cut.size() / 2));
+  const std::string text = test::FileText(sample);
+  const std::string cut = text.substr(0, text.find("Analog Input Copy Table"));
+  test::WriteText(dir.Path("cut.lkw"), cut);
+  ConfigImage partial;
+  ReadConfigFile(cut, partial, MonitorVariant());
   auto run = Lookwell({"signature", dir.Path("cut.lkw")});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, std::string(msg::kFileFormatError) + "\n");
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, std::string(msg::kFileFormatError) + "\n" + dir.Path("cut.lkw") +
+                         ":18: the file ends where the \"Analog Input Copy Table\" line of rack "
+                         "0 was awaited; rack 0 is kept as far as it was read\n");
+  EXPECT_EQ(run.out, Hex8(partial.CfgId));
 
   run = Lookwell({"signature", dir.Path("missing.lkw")});
   EXPECT_EQ(run.exitCode, 1);

@@ -104,6 +104,26 @@ TEST_F(CliLinkTest, FailedUploadWritesNoFile) {
   EXPECT_FALSE(Exists("none.lkw"));
 }
 
+// An empty path is not a cancelled dialog: it is refused as a usage error
+// that says what is wrong, before anything is read or sent.
+TEST_F(CliLinkTest, EmptyPathIsRefusedWithAClearMessage) {
+  const std::string file = Save("empty-path.lkw", ConfigImage{});
+  const std::string out = dir.Path("never.lkw");
+  const std::vector<std::vector<std::string>> commands = {
+      {"upload", "--path", "", "-o", out},
+      {"autoconfig", "--path", " ", "-o", out, "--yes"},
+      {"download", "--path", "", file, "--yes"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const ProgramRun run = Lookwell(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--path: the module path is empty"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Operation Canceled"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
 TEST_F(CliLinkTest, ExplainStatusPrintsTheStatusText) {
   const ProgramRun run = Lookwell({"explain-status", "0x401", "0x0100"});
   EXPECT_EQ(run.exitCode, 0);

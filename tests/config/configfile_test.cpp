@@ -85,6 +85,7 @@ TEST(ConfigFileRoundTrip, AnyConfigurationReadsBackTheSame) {
       ReadResult result;
       EXPECT_EQ(Read(text, *variant, &result), original) << text.substr(0, text.find('\r'));
       EXPECT_FALSE(result.formatError);
+      EXPECT_TRUE(result.findings.empty()) << result.findings.front().text;
       EXPECT_EQ(Read(ToLf(text), *variant), original);
       if (i % 50 == 0) {
         for (std::size_t chunk : {1u, 7u, 4096u}) {
@@ -273,6 +274,8 @@ TEST(ConfigFileReader, TruncatedFileKeepsWhatWasRead) {
     ReadResult result;
     const ConfigImage img = Read(text, Monitor(), &result);
     SCOPED_TRACE(cut);
+    // Only the whole file (without its last LF) reads without a finding.
+    EXPECT_EQ(result.findings.empty(), cut == sample.rfind('\n'));
     if (cut == 0) {
       EXPECT_TRUE(result.formatError);
       EXPECT_FALSE(result.headerFound);

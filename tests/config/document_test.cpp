@@ -160,6 +160,33 @@ TEST_F(DocumentTest, FormatErrorIsReportedAndTheOpenKeepsWhatWasRead) {
   EXPECT_EQ(UpdateCfgId(recomputed), doc.Image().CfgId);
 }
 
+// The desktop learns from the document what the reader guessed or cut; a
+// clean open, a new configuration and a file that cannot be read leave none.
+TEST_F(DocumentTest, OpenKeepsTheReadersFindingsForTheProgramToShow) {
+  std::string text = ConfigFileText(test::SampleImage(MonitorVariant()));
+  text.replace(text.find("DSlotLen: 1"), 11, "DSlotLen: x");
+  test::WriteText(dir.Path("odd.lkw"), text);
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  EXPECT_TRUE(ui.messages.empty());  // the reader's guesses are the program's to show
+  ASSERT_EQ(doc.LastReadFindings().size(), 1u);
+  EXPECT_EQ(doc.LastReadFindings()[0].line, 3u);
+  EXPECT_EQ(doc.LastReadFindings()[0].kind, FindingKind::LinePartlyMatched);
+
+  doc.NewConfiguration();
+  EXPECT_TRUE(doc.LastReadFindings().empty());
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  test::WriteText(dir.Path("clean.lkw"), ConfigFileText(test::SampleImage(MonitorVariant())));
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("clean.lkw")));
+  EXPECT_TRUE(doc.LastReadFindings().empty());
+
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  std::filesystem::resize_file(dir.Path("odd.lkw"), kMaxInputFileSize + 1);
+  EXPECT_FALSE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  ExpectOneMessage(dir.Path("odd.lkw") +
+                   " is larger than 16 MiB and cannot be a file of this program.");
+  EXPECT_TRUE(doc.LastReadFindings().empty());
+}
+
 TEST_F(DocumentTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
   std::filesystem::create_directory(dir.Path("folder.lkw"));
   const std::pair<std::string, std::string> cases[] = {

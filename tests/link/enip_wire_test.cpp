@@ -232,5 +232,18 @@ TEST(EnipWire, RefusedRegistration) {
   EXPECT_NE(c.dtl.ErrorText(r.status).find("unsupported protocol version"), std::string::npos);
 }
 
+// A device at its connection limit accepts the connection and closes it at
+// once: the text says what that most likely means.
+TEST(EnipWire, ConnectionClosedWhileOpeningSuggestsNoFreeConnections) {
+  ScriptedDevice peer([](const Bytes&, int) { return Action{{}, true}; });
+  Client c(peer, PathTo(3));
+  const DtlReply r = c.GetAll();
+  EXPECT_EQ(r.status, kLinkConnectionLost);
+  const std::string text = c.dtl.ErrorText(r.status);
+  EXPECT_NE(text.find("closed the connection while it was being opened"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("the device may have no free connections"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace krn::enip

@@ -368,6 +368,22 @@ TEST_F(TransactionsTest, AutoConfigurationReportsTheFailingStep) {
   }
 }
 
+// A heard record cut after 26 bytes once turned the second rack's analog
+// card into a digital one and the auto configuration succeeded.
+TEST_F(TransactionsTest, HeardRecordCutShortFailsTheAutoConfiguration) {
+  const std::vector<uint8_t> whole = HeardBytes(HeardTwoRacks(true));
+  dtl.heard.assign(whole.begin(), whole.begin() + 26);
+  OpenLink();
+  EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Failed);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_NE(ui.messages[1].text.find("the module's heard record is incomplete"), std::string::npos)
+      << ui.messages[1].text;
+  EXPECT_EQ(ui.messages[1].title, "Read Heard Sentry Configuration");
+  EXPECT_EQ(ui.messages[1].icon, MsgIcon::Stop);
+  EXPECT_EQ(document.Image().NumRacks, 0u);
+  EXPECT_EQ(host.treeRebuilds, 0);
+}
+
 TEST_F(TransactionsTest, CancelledQuestionOrNewFileLeaveTheDocumentUntouched) {
   document.Image() = CompleteImage(variant);
   document.SetModified();

@@ -1,6 +1,12 @@
 // The krnsim program itself: its options, its files and FLASH kept across
 // runs, driven through EnipDtl over loopback.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -52,6 +58,8 @@ TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
   const std::string shortHeard = dir.Write("short.bin", std::string(100, '\0'));
   const std::string badNetwork = dir.Write("bad.txt", "cardfile 0 8\ncardfile 9 64\n");
   const std::string badFlash = dir.Write("flash.bin", "xyz");
+  const std::string fifo = dir.Path("fifo");
+  ::mkfifo(fifo.c_str(), 0600);
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--fail", "0x37:1"}, "is not SERVICE:N:GENERAL[:EXTENDED]"},
       {{"--silent", "0x37:0"}, "is not a request number"},
@@ -60,6 +68,9 @@ TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
       {{"--flash", badFlash}, "is not a 6824-byte configuration image"},
       {{"--slot", "17"}, "--slot"},
       {{"--variant", "other"}, "--variant"},
+      {{"--flash", fifo}, "is not a file"},  // and is not waited for
+      {{"--idle-timeout", "-1"}, "--idle-timeout"},
+      {{"--idle-timeout", "86401"}, "--idle-timeout"},
   };
   for (const auto& [options, message] : cases) {
     std::vector<std::string> args = {"--listen", "127.0.0.1:0"};
@@ -107,6 +118,24 @@ TEST(Krnsim, FlashIsKeptAcrossRuns) {
   PutLe32(request.data() + 4, 16);
   ASSERT_EQ(link.Send(0x38, kConfigPath, request, reply).status, 0u);
   EXPECT_EQ(reply, Bytes(image.begin(), image.begin() + 16));
+}
+
+TEST(Krnsim, IdleConnectionsAreClosedAfterTheIdleTimeOut) {
+  test::KrnsimProcess sim({"--idle-timeout", "1"});
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(sim.Port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const auto start = std::chrono::steady_clock::now();
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);  // closed by krnsim
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  ::close(fd);
 }
 
 TEST(Krnsim, NetworkFileIdentityAndSlotOptions) {

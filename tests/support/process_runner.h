@@ -50,10 +50,10 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts `program` of the build with `args`; false with error() set when
-  // it cannot be started.
+  // Starts `program` of the build with `args`, its stdin read from
+  // `stdinPath`; false with error() set when it cannot be started.
   bool Start(const std::string& program, const std::vector<std::string>& args,
-             Stderr stderrTo = Stderr::kCaptured) {
+             Stderr stderrTo = Stderr::kCaptured, const std::string& stdinPath = "/dev/null") {
     Stop();
     CloseOut();
     CloseErr();
@@ -75,7 +75,7 @@ class ChildProcess {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (err[1] >= 0) posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     const int rc = posix_spawnp(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
@@ -158,10 +158,11 @@ struct ProgramRun {
 // program still running after `limit` is killed, and `err` says so, so that
 // a program waiting for an answer fails the test instead of hanging it.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+                             std::chrono::milliseconds limit = std::chrono::seconds(60),
+                             const std::string& stdinPath = "/dev/null") {
   ProgramRun run;
   ChildProcess child;
-  if (!child.Start(program, args)) {
+  if (!child.Start(program, args, ChildProcess::Stderr::kCaptured, stdinPath)) {
     run.err = child.error();
     return run;
   }
