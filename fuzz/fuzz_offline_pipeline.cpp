@@ -27,8 +27,7 @@ void Require(bool condition) {
 class CountingUi : public krn::UserInterface {
  public:
   int messages = 0;
-  krn::MsgResult Message(const std::string&, const std::string&, krn::MsgButtons,
-                         krn::MsgIcon) override {
+  krn::MsgResult Show(const krn::UserMessage&) override {
     ++messages;
     return krn::MsgResult::Ok;
   }

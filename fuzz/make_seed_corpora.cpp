@@ -45,7 +45,7 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
 
 class QuietUi : public UserInterface {
  public:
-  MsgResult Message(const std::string&, const std::string&, MsgButtons, MsgIcon) override {
+  MsgResult Show(const UserMessage&) override {
     return MsgResult::Ok;
   }
   void BeginBusy() override {}
