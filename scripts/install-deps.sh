@@ -4,7 +4,7 @@
 set -eu
 PKGS="cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache pkg-config git
       libgtest-dev libgmock-dev libbenchmark-dev libasio-dev libcli11-dev
-      qt6-base-dev qt6-qpa-plugins libgl-dev"
+      qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core poppler-utils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

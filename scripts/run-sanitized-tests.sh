@@ -1,6 +1,8 @@
 #!/bin/sh
 # The core, the command-line companions, the simulator and their tests under
-# AddressSanitizer and UBSan, then each fuzzer for a few seconds.
+# AddressSanitizer and UBSan, then each fuzzer for a few seconds, starting
+# from the seed corpora in fuzz/corpus (copied to a temporary folder, so the
+# tree stays as it is).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,12 +11,6 @@ cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --preset asan
 cmake --preset fuzz
 cmake --build --preset fuzz --target fuzzers
-for f in build-fuzz/bin/fuzz_*; do
-  [ -x "$f" ] || continue
-  echo "== $f"
-  if ! "$f" -max_total_time="${FUZZ_SECONDS:-5}" -rss_limit_mb=2048 >"$f.log" 2>&1; then
-    cat "$f.log"
-    exit 1
-  fi
-  tail -1 "$f.log"
-done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+scripts/run-fuzzers.sh -t "${FUZZ_SECONDS:-5}" "$work"

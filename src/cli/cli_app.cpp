@@ -18,6 +18,7 @@ std::string Lowercase(std::string s) {
 }  // namespace
 
 MsgResult TerminalUi::Show(const UserMessage& message) {
+  if (silent) return message.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
   EndProgress();
   if (!message.title.empty()) std::cerr << message.title << ": ";
   std::cerr << message.text << '\n';
@@ -41,7 +42,7 @@ std::optional<std::string> TerminalUi::ChooseModulePath() {
 }
 
 bool TerminalUi::Progress(const ProgressStep& step) {
-  if (!isatty(STDERR_FILENO)) return true;
+  if (silent || !isatty(STDERR_FILENO)) return true;
   if (step.total > 0)
     std::fprintf(stderr, "\r%s: %d/%d   ", step.text.c_str(), step.done, step.total);
   else
@@ -74,6 +75,8 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterLogixCommands(app, ctx);
   RegisterLinkCommands(app, ctx);
   RegisterBrowseCommand(app, ctx);
+  RegisterCompareCommands(app, ctx);
+  RegisterReportCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

@@ -22,6 +22,7 @@ class TerminalUi : public UserInterface {
  public:
   bool assumeYes = false;
   std::string modulePath;  // from --path; ChooseModulePath returns it
+  bool silent = false;     // --quiet: nothing on the terminal, the exit status only
 
   MsgResult Show(const UserMessage& message) override;
   void BeginBusy() override {}
@@ -39,6 +40,7 @@ struct CliContext {
   ChannelFactory channels;  // the ENET and SIM drivers, as the entry point bound them
   TerminalUi ui;
   int exitCode = kExitOk;
+  bool force = false;  // --force: go on with a file read only in part
 };
 
 // Each subsystem registers its commands; the callbacks set ctx.exitCode.
@@ -46,6 +48,8 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx);
 void RegisterLogixCommands(CLI::App& app, CliContext& ctx);
 void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
 void RegisterBrowseCommand(CLI::App& app, CliContext& ctx);
+void RegisterCompareCommands(CLI::App& app, CliContext& ctx);
+void RegisterReportCommands(CLI::App& app, CliContext& ctx);
 
 int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv);
 

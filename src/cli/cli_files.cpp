@@ -1,12 +1,61 @@
 #include "cli/cli_files.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "config/atomic_file.h"
+#include "config/configfile.h"
 #include "config/document.h"
 #include "config/input_file.h"
 
 namespace krn::cli {
+
+namespace {
+
+// How findings and errors name standard input.
+constexpr const char* kStandardInputName = "(standard input)";
+// A file of garbage can give thousands of findings; the first ones tell.
+constexpr std::size_t kMaxFindingsShown = 100;
+
+bool IsStandardStream(const std::string& path) {
+  return path == kStandardStream;
+}
+
+std::string ShownName(const std::string& path) {
+  return IsStandardStream(path) ? kStandardInputName : path;
+}
+
+void ShowFindings(CliContext& ctx, const std::string& name, const ReadFindings& findings) {
+  std::string text;
+  for (std::size_t i = 0; i < findings.size() && i < kMaxFindingsShown; ++i)
+    text += (i == 0 ? "" : "\n") + FindingLine(name, findings[i]);
+  if (findings.size() > kMaxFindingsShown)
+    text += "\n" + name + ": " + std::to_string(findings.size() - kMaxFindingsShown) +
+            " more findings are not shown";
+  ctx.ui.Tell(text, MsgIcon::Exclamation);
+}
+
+bool WriteStandardOutput(CliContext& ctx, std::string_view content) {
+  std::fflush(stdout);
+  const char* data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Refuse(ctx, std::string("Writing to standard output failed: ") + std::strerror(errno));
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
 
 bool Refuse(CliContext& ctx, const std::string& text) {
   ctx.ui.Tell(text, MsgIcon::Exclamation);
@@ -14,10 +63,23 @@ bool Refuse(CliContext& ctx, const std::string& text) {
   return false;
 }
 
-std::optional<ConfigImage> LoadConfigForCommand(CliContext& ctx, const std::string& path) {
+std::optional<ConfigImage> LoadConfigForCommand(CliContext& ctx, const std::string& path,
+                                                FindingsPolicy policy) {
   ConfigDocument doc(*ctx.variant, ctx.ui);
-  if (!doc.OpenConfiguration(path) || doc.LastFormatError()) {
+  // The command line lists every finding itself, with its line.
+  doc.tellWhereReadingStopped = false;
+  const std::string name = ShownName(path);
+  if (!(IsStandardStream(path) ? doc.OpenStandardInput(name) : doc.OpenConfiguration(path))) {
     ctx.exitCode = kExitRefused;  // the document has shown why
+    return std::nullopt;
+  }
+  const ReadFindings& findings = doc.LastReadFindings();
+  if (findings.empty()) return doc.Image();
+  ShowFindings(ctx, name, findings);
+  if (policy == FindingsPolicy::RefuseUnlessForced && !ctx.force) {
+    Refuse(ctx, name +
+                    " was not read as it is written (see above), so the command changed "
+                    "nothing.\nCorrect the file, or add --force to go on with what was read.");
     return std::nullopt;
   }
   return doc.Image();
@@ -33,9 +95,11 @@ std::unique_ptr<ConfigDocument> LoadDocumentForCommand(CliContext& ctx, const st
 
 bool SaveConfigForCommand(CliContext& ctx, const ConfigImage& image, const std::string& inputPath,
                           const std::string& outPath) {
+  const std::string& target = outPath.empty() ? inputPath : outPath;
+  if (IsStandardStream(target)) return WriteStandardOutput(ctx, ConfigFileText(image));
   ConfigDocument doc(*ctx.variant, ctx.ui);
   doc.Image() = image;
-  if (!doc.SaveConfiguration(outPath.empty() ? inputPath : outPath)) {
+  if (!doc.SaveConfiguration(target)) {
     ctx.exitCode = kExitRefused;
     return false;
   }
@@ -43,6 +107,7 @@ bool SaveConfigForCommand(CliContext& ctx, const ConfigImage& image, const std::
 }
 
 bool WriteTextFileForCommand(CliContext& ctx, const std::string& path, std::string_view content) {
+  if (IsStandardStream(path)) return WriteStandardOutput(ctx, content);
   if (const FileStatus status = WriteFileAtomically(path, content); !status.ok())
     return Refuse(ctx, FileErrorText(status, path));
   return true;
@@ -51,12 +116,21 @@ bool WriteTextFileForCommand(CliContext& ctx, const std::string& path, std::stri
 std::optional<std::string> ReadFileForCommand(CliContext& ctx, const std::string& path,
                                               std::size_t maxBytes) {
   std::string content;
-  if (const FileStatus status = ReadFileHead(path, content, maxBytes); !status.ok()) {
-    Refuse(ctx, FileErrorText(status, path));
+  FileStatus status;
+  if (IsStandardStream(path)) {
+    InputFile input;
+    status = input.OpenStandardInput();
+    if (status.ok()) status = ReadHead(input.Fd(), content, maxBytes);
+  } else {
+    status = ReadFileHead(path, content, maxBytes);
+  }
+  const std::string name = ShownName(path);
+  if (!status.ok()) {
+    Refuse(ctx, FileErrorText(status, name));
     return std::nullopt;
   }
   if (content.size() > maxBytes) {
-    Refuse(ctx, path + " is larger than " + std::to_string(maxBytes) +
+    Refuse(ctx, name + " is larger than " + std::to_string(maxBytes) +
                     " bytes and cannot be the file this command expects.");
     return std::nullopt;
   }
@@ -66,10 +140,17 @@ std::optional<std::string> ReadFileForCommand(CliContext& ctx, const std::string
 CLI::Option* AddOutputOption(CLI::App& command, std::string& outPath, bool required) {
   auto* option = command.add_option(
       "-o,--output", outPath,
-      required ? "File to write" : "File to write (default: write back to the input file)");
+      std::string(required ? "File to write" : "File to write (default: write back to the input)") +
+          "; - writes to standard output");
   option->type_name("OUT");
   if (required) option->required();
   return option;
+}
+
+CLI::Option* AddForceFlag(CLI::App& command, CliContext& ctx) {
+  return command.add_flag(
+      "--force", ctx.force,
+      "Go on with a configuration file that the reader had to guess or cut (it says what)");
 }
 
 }  // namespace krn::cli

@@ -60,7 +60,7 @@ void NewCommand(CliContext& ctx, const ConfigArgs& a) {
 }
 
 void SignatureCommand(CliContext& ctx, const ConfigArgs& a) {
-  const auto image = LoadConfigForCommand(ctx, a.file);
+  const auto image = LoadConfigForCommand(ctx, a.file, FindingsPolicy::Report);
   if (!image) return;
   std::printf("%08x\n", static_cast<unsigned>(image->CfgId));
 }
@@ -152,7 +152,7 @@ void DeleteRackCommand(CliContext& ctx, const ConfigArgs& a) {
 
 void RegisterConfigCommands(CLI::App& app, CliContext& ctx) {
   auto a = std::make_shared<ConfigArgs>();
-  const std::string ext = "." + ctx.variant->fileExtension;
+  const std::string ext = "." + ctx.variant->fileExtension + "; - for standard input";
 
   auto* create = app.add_subcommand("new", "Write the empty configuration, as New File makes it");
   AddOutputOption(*create, a->out, true);
@@ -165,7 +165,8 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx) {
 
   auto* fromHeard = app.add_subcommand(
       "from-heard", "Build a configuration from a raw 228-byte heard configuration record");
-  fromHeard->add_option("HEARD", a->heard, "Heard configuration record file")->required();
+  fromHeard->add_option("HEARD", a->heard, "Heard configuration record file (- for standard input)")
+      ->required();
   AddOutputOption(*fromHeard, a->out, true);
   fromHeard->callback([&ctx, a] { FromHeardCommand(ctx, *a); });
 
@@ -179,6 +180,7 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx) {
       ->required()
       ->check(CLI::Validator(CheckDirections, "DIRS"));
   AddOutputOption(*dirs, a->out);
+  AddForceFlag(*dirs, ctx);
   dirs->callback([&ctx, a] { SetDirectionsCommand(ctx, *a); });
 
   auto* name = app.add_subcommand(
@@ -196,6 +198,7 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx) {
     one->excludes(all);
   }
   AddOutputOption(*name, a->out);
+  AddForceFlag(*name, ctx);
   name->callback([&ctx, a] { SetNameCommand(ctx, *a); });
 
   if (ctx.variant->hasDeleteRack) {
@@ -206,6 +209,7 @@ void RegisterConfigCommands(CLI::App& app, CliContext& ctx) {
     del->add_option("FILE", a->file, "Configuration file (" + ext + ")")->required();
     del->add_option("R", a->rack, "Rack index as stored, from 0")->required();
     AddOutputOption(*del, a->out);
+    AddForceFlag(*del, ctx);
     del->callback([&ctx, a] { DeleteRackCommand(ctx, *a); });
   } else {
     // Not offered by the scanner build; say so instead of a generic parse error.

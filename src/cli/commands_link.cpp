@@ -89,6 +89,21 @@ const char* const kPathHelp =
     "module path DRIVER\\ADDRESS\\Backplane\\SLOT, e.g. ENET\\192.168.1.20\\Backplane\\3 or "
     "SIM\\local\\Backplane\\3";
 
+// An empty path would reach the link as no path chosen at all, which the
+// desktop words as a cancelled dialog; on the command line it is a usage
+// error that says so.
+std::string CheckModulePath(const std::string& path) {
+  if (path.find_first_not_of(" \t") == std::string::npos)
+    return "the module path is empty; give a " + std::string(kPathHelp);
+  return {};
+}
+
+CLI::Option* AddPathOption(CLI::App& command, std::string& path) {
+  return command.add_option("--path", path, kPathHelp)
+      ->required()
+      ->check(CLI::Validator(CheckModulePath, "PATH"));
+}
+
 void AddExplainStatus(CLI::App& app, CliContext& ctx) {
   auto* cmd = app.add_subcommand(
       "explain-status", "Show the text for a CIP general status and its first extended status");
@@ -114,7 +129,7 @@ void AddUpload(CLI::App& app, CliContext& ctx) {
       "upload", "Read the module's configuration and save it as a configuration file");
   auto path = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>();
-  cmd->add_option("--path", *path, kPathHelp)->required();
+  AddPathOption(*cmd, *path);
   AddOutputOption(*cmd, *out, /*required=*/true);
   cmd->callback([&ctx, path, out] {
     ModuleSession session(ctx, *path);
@@ -133,9 +148,11 @@ void AddDownload(CLI::App& app, CliContext& ctx) {
   auto path = std::make_shared<std::string>();
   auto file = std::make_shared<std::string>();
   auto yes = std::make_shared<bool>(false);
-  cmd->add_option("--path", *path, kPathHelp)->required();
-  cmd->add_option("FILE", *file, "configuration file to download")->required();
+  AddPathOption(*cmd, *path);
+  cmd->add_option("FILE", *file, "configuration file to download (- for standard input)")
+      ->required();
   cmd->add_flag("--yes,-y", *yes, "answer OK to the question before the module is cleared");
+  AddForceFlag(*cmd, ctx);
   cmd->callback([&ctx, path, file, yes] {
     const std::optional<ConfigImage> image = LoadConfigForCommand(ctx, *file);
     if (!image) return;
@@ -156,7 +173,7 @@ void AddAutoConfig(CLI::App& app, CliContext& ctx) {
   auto path = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>();
   auto yes = std::make_shared<bool>(false);
-  cmd->add_option("--path", *path, kPathHelp)->required();
+  AddPathOption(*cmd, *path);
   AddOutputOption(*cmd, *out, /*required=*/true);
   cmd->add_flag("--yes,-y", *yes, "answer OK to the question before the module is cleared");
   cmd->callback([&ctx, path, out, yes] {

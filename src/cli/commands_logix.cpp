@@ -30,7 +30,7 @@ struct LogixArgs {
 constexpr unsigned kMaxChassisSlot = 16;
 
 void ShowCommand(CliContext& ctx, const LogixArgs& a) {
-  const auto image = LoadConfigForCommand(ctx, a.file);
+  const auto image = LoadConfigForCommand(ctx, a.file, FindingsPolicy::Report);
   if (!image) return;
   std::string text = ModuleLabel(*image, *ctx.variant) + '\n';
   const int racks = RacksInUse(*image);
@@ -79,7 +79,8 @@ std::string CheckFileName(const std::string& name) {
 
 void RegisterLogixCommands(CLI::App& app, CliContext& ctx) {
   auto a = std::make_shared<LogixArgs>();
-  const std::string fileHelp = "Configuration file (." + ctx.variant->fileExtension + ")";
+  const std::string fileHelp =
+      "Configuration file (." + ctx.variant->fileExtension + "; - for standard input)";
 
   auto* show = app.add_subcommand(
       "show", "Print the configuration tree: the module, its racks and their slots");
@@ -90,6 +91,7 @@ void RegisterLogixCommands(CLI::App& app, CliContext& ctx) {
       "allocate", "Assign the ControlLogix address areas automatically (Auto-allocate)");
   allocate->add_option("FILE", a->file, fileHelp)->required();
   AddOutputOption(*allocate, a->out);
+  AddForceFlag(*allocate, ctx);
   allocate->callback([&ctx, a] { AllocateCommand(ctx, *a); });
 
   auto* exportTags =
@@ -100,6 +102,7 @@ void RegisterLogixCommands(CLI::App& app, CliContext& ctx) {
       ->type_name("N")
       ->check(CLI::Range(0u, kMaxChassisSlot));
   AddOutputOption(*exportTags, a->out, true)->check(CLI::Validator(CheckFileName, "OUT"));
+  AddForceFlag(*exportTags, ctx);
   if (ctx.variant->hasInputOnlyExport)
     exportTags->add_flag("--input-only", a->inputOnly,
                          "Leave out the scanner control register and the outputs");

@@ -67,6 +67,21 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
+// A device, FIFO or socket is written into as it is: replacing it with a
+// file would take it away from everyone else (and from the system when it is
+// /dev/null). Nothing is truncated; the content simply goes in.
+FileStatus WriteInPlace(const std::string& target, std::string_view content) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return FileStatus::Failed(FileStage::Create, errno);
+  if (!WriteAll(fd, content)) {
+    const int error = errno;
+    ::close(fd);
+    return FileStatus::Failed(FileStage::Write, error);
+  }
+  if (::close(fd) != 0 && errno != EINTR) return FileStatus::Failed(FileStage::Write, errno);
+  return FileStatus::Ok();
+}
+
 // The rename is durable only once the folder itself is flushed; a failure
 // here no longer endangers either file, so it is not reported.
 void SyncDirectory(const std::string& dir) {
@@ -85,6 +100,7 @@ FileStatus WriteFileAtomically(const std::string& path, std::string_view content
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return FileStatus::Failed(FileStage::Create, EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(target, content);
   // Renaming over a file needs only the folder's permission; a file the user
   // made read-only stays protected as if it were written in place. Its mode
   // bits decide, so that the superuser (who passes every access check) does

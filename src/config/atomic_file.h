@@ -13,7 +13,8 @@ namespace krn {
 
 // Replaces (or creates) `path` with `content`. A target that is a symbolic
 // link is followed, so the link stays and the file it names is replaced; an
-// existing file keeps its permission bits.
+// existing file keeps its permission bits. A target that is no file at all (a
+// device, a FIFO, /dev/stdout) is written into directly and stays what it is.
 FileStatus WriteFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace krn

@@ -107,88 +107,265 @@ void WriteRack(TextWriter& w, const RackRecord& rack) {
 
 // ---- reading ----
 
-// Reads lines until one contains `marker`; false when the input ends first.
-bool AwaitMarker(LineReader& lines, std::string_view marker, std::string_view& line) {
-  while (lines.Next(line))
-    if (line.find(marker) != std::string_view::npos) return true;
-  return false;
-}
+constexpr std::string_view kSlotNames[kSlotsPerRack] = {"slot A", "slot B", "slot C", "slot D",
+                                                        "slot E", "slot F", "slot G", "slot H",
+                                                        "slot I", "slot J", "slot K", "slot L"};
+constexpr std::string_view kRackFieldNames[3] = {"ByteAddress", "DLen", "ALen"};
+constexpr std::string_view kEntryFieldNames[4] = {"Area", "ClxOffset", "SerialOffset", "Length"};
+constexpr uint32_t kByteMax = 0xFF;
+constexpr uint32_t kWordMax = 0xFFFF;
+constexpr uint32_t kEntryFieldMax[4] = {kByteMax, kWordMax, kWordMax, kWordMax};
 
-void StoreName(ConfigImage& image, std::string_view name) {
-  // The field keeps 17 characters and its NUL; nothing after a NUL counts.
-  name = name.substr(0, std::min(name.find('\0'), static_cast<std::size_t>(kNameSize - 1)));
-  std::copy(name.begin(), name.end(), image.Name.begin());
-}
-
-void ParseHeader(std::string_view line, ConfigImage& image) {
-  uint32_t v[2];
-  const PatternMatch head = MatchPattern(line, kHeadPattern, v, 1);
-  if (head.stored == 1) image.NumRacks = v[0];
-  if (!head.complete) return;
-
-  // The writer puts one blank, the name, then " Options: ". Taking what
-  // stands between them gives back empty names and names with blanks whole.
-  const std::string_view rest = line.substr(head.end);
-  std::string_view name;
-  std::size_t tail = 0;
-  const auto nameEnd = rest.rfind(kNameEnd);
-  if (!rest.empty() && rest.front() == ' ' && nameEnd != std::string_view::npos && nameEnd >= 1) {
-    name = rest.substr(1, nameEnd - 1);
-    tail = nameEnd;
-  } else {
-    // Otherwise the name is the next word of the line.
-    std::size_t i = 0;
-    while (i < rest.size() && IsFileSpace(rest[i])) ++i;
-    std::size_t j = i;
-    while (j < rest.size() && !IsFileSpace(rest[j])) ++j;
-    if (j == i) return;
-    name = rest.substr(i, j - i);
-    tail = j;
-  }
-  StoreName(image, name);
-
-  const PatternMatch m = MatchPattern(rest.substr(tail), kTailPattern, v, 2);
-  if (m.stored >= 1) image.Options = v[0];
-  if (m.stored >= 2) image.CfgId = v[1];
-}
-
-void ParseSlotLine(std::string_view line, std::string_view pattern,
-                   std::array<uint8_t, kSlotsPerRack>& values) {
-  uint32_t v[kSlotsPerRack];
-  const PatternMatch m = MatchPattern(line, pattern, v, kSlotsPerRack);
-  for (int s = 0; s < m.stored; ++s) values[s] = static_cast<uint8_t>(v[s]);
-}
-
-// Reads the rest of a rack's block after its "Byte Address:" line; false when
-// the input ended while a marker was awaited (`awaited` then names it).
-bool ReadRackBody(LineReader& lines, RackRecord& rack, std::string_view& awaited) {
-  std::string_view line;
-  auto await = [&](std::string_view marker) {
-    awaited = marker;
-    return AwaitMarker(lines, marker, line);
-  };
-  if (!await(kDSlotLenMarker)) return false;
-  ParseSlotLine(line, kDSlotLenPattern, rack.DSlotLen);
-  if (!await(kASlotLenMarker)) return false;
-  ParseSlotLine(line, kASlotLenPattern, rack.ASlotLen);
-  if (!await(kIOTypeMarker)) return false;
-  ParseSlotLine(line, kIOTypePattern, rack.IOTypeArray);
-  for (int t = 0; t < kCopyTableCount; ++t) {
-    if (!await(kTableMarkers[t])) return false;
-    // The next 12 lines are the entries, whatever they hold; lines missing
-    // at the end of the input leave their entries zero.
-    for (CopyTableEntry& e : rack.Tables[t]) {
-      if (!lines.Next(line)) break;
-      uint32_t v[4];
-      const PatternMatch m = MatchPattern(line, kEntryPattern, v, 4);
-      if (m.stored >= 1) e.Area = static_cast<uint8_t>(v[0]);
-      if (m.stored >= 2) e.ClxOffset = static_cast<uint16_t>(v[1]);
-      if (m.stored >= 3) e.SerialOffset = static_cast<uint16_t>(v[2]);
-      if (m.stored >= 4) e.Length = static_cast<uint16_t>(v[3]);
+// A piece of a line for a finding's text: at most 40 characters, control
+// characters shown as \xNN.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kMaxShown = 40;
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += "0123456789ABCDEF"[c >> 4];
+      out += "0123456789ABCDEF"[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
     }
   }
-  return true;
+  if (text.size() > kMaxShown) out += "...";
+  return out;
 }
+
+std::string RackText(uint32_t rack) {
+  return "rack " + std::to_string(rack);
+}
+
+// One read of a configuration file: the image it fills and the findings it
+// notes, each with the number of the line it concerns.
+class FileReader {
+ public:
+  FileReader(LineReader& lines, ConfigImage& image, const ModuleVariant& variant,
+             ReadResult& result)
+      : lines_(lines), image_(image), variant_(variant), result_(result) {}
+
+  void Read() {
+    std::string_view line;
+    if (!AwaitMarker(kHeaderMarker, line)) {
+      result_.formatError = true;
+      result_.findings.push_back(
+          {1, FindingKind::HeaderMissing,
+           "no line holds the header \"" + std::string(kHeaderMarker) + "\"; nothing was read"});
+      return;
+    }
+    result_.headerFound = true;
+    ParseHeader(line);
+    image_.CheckPattern = variant_.checkPattern;
+    image_.Checksum = 0;
+
+    for (uint32_t r = 0; r < image_.NumRacks; ++r) {
+      if (!AwaitMarker(kByteAddressMarker, line)) {
+        Note(FindingKind::EndedAwaitingMarker,
+             "the file ends where the \"" + std::string(kByteAddressMarker) + "\" line of " +
+                 RackText(r) + " was awaited: the file holds " + std::to_string(r) +
+                 " of the racks the header announces");
+        image_.NumRacks = r;  // only the racks whose block was found
+        result_.formatError = true;
+        break;
+      }
+      RackRecord& rack = image_.Racks[r];
+      uint32_t v[3];
+      const int stored = Parse(
+          line, kRackPattern, v, 3, [&](int i) { return std::pair(kRackFieldNames[i], kByteMax); },
+          [&] { return "the \"" + std::string(kByteAddressMarker) + "\" line of " + RackText(r); });
+      if (stored >= 1) rack.ByteAddress = static_cast<uint8_t>(v[0]);
+      if (stored >= 2) rack.DLen = static_cast<uint8_t>(v[1]);
+      if (stored >= 3) rack.ALen = static_cast<uint8_t>(v[2]);
+      if (!ReadRackBody(r, rack)) {
+        image_.NumRacks = r + 1;  // the rack read in part is kept
+        result_.formatError = true;
+        break;
+      }
+    }
+  }
+
+ private:
+  void Note(FindingKind kind, std::string text) {
+    result_.findings.push_back(
+        {std::max<std::size_t>(lines_.LineNumber(), 1), kind, std::move(text)});
+  }
+
+  bool NextLine(std::string_view& line) {
+    if (!lines_.Next(line)) return false;
+    if (lines_.LineCut())
+      Note(FindingKind::LineCut, "the line is longer than " + std::to_string(LineReader::kMaxLine) +
+                                     " characters; the rest of it is not read");
+    return true;
+  }
+
+  // Reads lines until one contains `marker`; false when the input ends first.
+  bool AwaitMarker(std::string_view marker, std::string_view& line) {
+    while (NextLine(line))
+      if (line.find(marker) != std::string_view::npos) return true;
+    return false;
+  }
+
+  // Matches `line` against `pattern` into `values` and notes a partial match
+  // and every number outside its field's range. `field(i)` gives the name and
+  // the largest value of field i, `what()` names the line. Returns how many
+  // values were read.
+  template <typename Field, typename What>
+  int Parse(std::string_view line, std::string_view pattern, uint32_t* values, int count,
+            Field field, What what) {
+    NumberToken tokens[kSlotsPerRack];
+    const PatternMatch m = MatchPattern(line, pattern, values, count, tokens);
+    for (int i = 0; i < m.stored; ++i) {
+      const auto [name, max] = field(i);
+      if (!tokens[i].wrapped && values[i] <= max) continue;
+      const uint32_t kept = values[i] & max;
+      Note(FindingKind::NumberOutOfRange,
+           "in " + what() + ", " + std::string(name) + " is " +
+               Shown(line.substr(tokens[i].begin, tokens[i].end - tokens[i].begin)) +
+               ", outside 0 to " + std::to_string(max) + "; its low-order bits, " +
+               std::to_string(kept) + ", are stored");
+    }
+    if (!m.complete)
+      Note(FindingKind::LinePartlyMatched,
+           what() + " matches its pattern only up to column " + std::to_string(m.end + 1) + ": " +
+               std::to_string(m.stored) + " of its " + std::to_string(count) +
+               " values were read, the others are left 0");
+    return m.stored;
+  }
+
+  void NoteHeaderPartial(std::size_t column) {
+    Note(FindingKind::HeaderPartlyMatched,
+         "the header line matches its pattern only up to column " + std::to_string(column + 1) +
+             "; the fields from there on are not read");
+  }
+
+  void StoreName(std::string_view name) {
+    // The field keeps 17 characters and its NUL; nothing after a NUL counts.
+    constexpr auto kKept = static_cast<std::size_t>(kNameSize - 1);
+    const std::size_t nul = name.find('\0');
+    if (nul != std::string_view::npos) {
+      Note(FindingKind::NameCut, "the name \"" + Shown(name) +
+                                     "\" holds a NUL character; only what stands before it is "
+                                     "kept");
+    } else if (name.size() > kKept) {
+      Note(FindingKind::NameCut, "the name \"" + Shown(name) + "\" is longer than " +
+                                     std::to_string(kKept) + " characters; its first " +
+                                     std::to_string(kKept) + " are kept");
+    }
+    name = name.substr(0, std::min(nul, kKept));
+    std::copy(name.begin(), name.end(), image_.Name.begin());
+  }
+
+  void ParseHeader(std::string_view line) {
+    uint32_t v[2];
+    NumberToken token[2];
+    const PatternMatch head = MatchPattern(line, kHeadPattern, v, 1, token);
+    if (head.stored == 1) {
+      image_.NumRacks = v[0];
+      // Never more records than the image holds; a larger (or negative)
+      // count is a format error, and the racks that are there are read.
+      if (token[0].wrapped || v[0] > static_cast<uint32_t>(kMaxRacks)) {
+        result_.formatError = true;
+        image_.NumRacks = kMaxRacks;
+        Note(FindingKind::RackCountOutOfRange,
+             "the rack count " + Shown(line.substr(token[0].begin, token[0].end - token[0].begin)) +
+                 " is outside 0 to " + std::to_string(kMaxRacks) + "; at most " +
+                 std::to_string(kMaxRacks) + " racks are read");
+      }
+    }
+    if (!head.complete) return NoteHeaderPartial(head.end);
+
+    // The writer puts one blank, the name, then " Options: ". Taking what
+    // stands between them gives back empty names and names with blanks whole.
+    const std::string_view rest = line.substr(head.end);
+    std::string_view name;
+    std::size_t tail = 0;
+    const auto nameEnd = rest.rfind(kNameEnd);
+    if (!rest.empty() && rest.front() == ' ' && nameEnd != std::string_view::npos && nameEnd >= 1) {
+      name = rest.substr(1, nameEnd - 1);
+      tail = nameEnd;
+    } else {
+      // Otherwise the name is the next word of the line.
+      std::size_t i = 0;
+      while (i < rest.size() && IsFileSpace(rest[i])) ++i;
+      std::size_t j = i;
+      while (j < rest.size() && !IsFileSpace(rest[j])) ++j;
+      if (j == i) return NoteHeaderPartial(head.end + i);
+      name = rest.substr(i, j - i);
+      tail = j;
+    }
+    StoreName(name);
+
+    const PatternMatch m = MatchPattern(rest.substr(tail), kTailPattern, v, 2);
+    if (m.stored >= 1) image_.Options = v[0];
+    if (m.stored >= 2) image_.CfgId = v[1];
+    if (!m.complete) NoteHeaderPartial(head.end + tail + m.end);
+  }
+
+  void ParseSlotLine(std::string_view line, std::string_view marker, std::string_view pattern,
+                     uint32_t r, std::array<uint8_t, kSlotsPerRack>& values) {
+    uint32_t v[kSlotsPerRack];
+    const int stored = Parse(
+        line, pattern, v, kSlotsPerRack, [](int i) { return std::pair(kSlotNames[i], kByteMax); },
+        [&] { return "the \"" + std::string(marker) + "\" line of " + RackText(r); });
+    for (int s = 0; s < stored; ++s) values[s] = static_cast<uint8_t>(v[s]);
+  }
+
+  // Reads the rest of a rack's block after its "Byte Address:" line; false
+  // when the input ended while a marker was awaited.
+  bool ReadRackBody(uint32_t r, RackRecord& rack) {
+    std::string_view line;
+    const auto awaited = [&](std::string_view marker) {
+      if (AwaitMarker(marker, line)) return true;
+      Note(FindingKind::EndedAwaitingMarker, "the file ends where the \"" + std::string(marker) +
+                                                 "\" line of " + RackText(r) + " was awaited; " +
+                                                 RackText(r) + " is kept as far as it was read");
+      return false;
+    };
+    if (!awaited(kDSlotLenMarker)) return false;
+    ParseSlotLine(line, kDSlotLenMarker, kDSlotLenPattern, r, rack.DSlotLen);
+    if (!awaited(kASlotLenMarker)) return false;
+    ParseSlotLine(line, kASlotLenMarker, kASlotLenPattern, r, rack.ASlotLen);
+    if (!awaited(kIOTypeMarker)) return false;
+    ParseSlotLine(line, kIOTypeMarker, kIOTypePattern, r, rack.IOTypeArray);
+    for (int t = 0; t < kCopyTableCount; ++t) {
+      if (!awaited(kTableMarkers[t])) return false;
+      // The next 12 lines are the entries, whatever they hold; lines missing
+      // at the end of the input leave their entries zero.
+      int k = 0;
+      for (CopyTableEntry& e : rack.Tables[t]) {
+        if (!NextLine(line)) {
+          Note(FindingKind::EndedInCopyTable, "the file ends after " + std::to_string(k) +
+                                                  " of the 12 entries of the " +
+                                                  std::string(kTableMarkers[t]) + " of " +
+                                                  RackText(r) + "; the others are left 0");
+          break;
+        }
+        uint32_t v[4];
+        const int stored = Parse(
+            line, kEntryPattern, v, 4,
+            [](int i) { return std::pair(kEntryFieldNames[i], kEntryFieldMax[i]); },
+            [&] {
+              return "entry " + std::to_string(k) + " of the " + std::string(kTableMarkers[t]) +
+                     " of " + RackText(r);
+            });
+        if (stored >= 1) e.Area = static_cast<uint8_t>(v[0]);
+        if (stored >= 2) e.ClxOffset = static_cast<uint16_t>(v[1]);
+        if (stored >= 3) e.SerialOffset = static_cast<uint16_t>(v[2]);
+        if (stored >= 4) e.Length = static_cast<uint16_t>(v[3]);
+        ++k;
+      }
+    }
+    return true;
+  }
+
+  LineReader& lines_;
+  ConfigImage& image_;
+  const ModuleVariant& variant_;
+  ReadResult& result_;
+};
 
 }  // namespace
 
@@ -224,45 +401,10 @@ void WriteConfigFile(const ConfigImage& image, std::ostream& out) {
 ReadResult ReadConfigFile(LineReader& lines, ConfigImage& image, const ModuleVariant& variant) {
   ClearImage(image, variant);
   ReadResult result;
-  std::string_view line;
-  if (!AwaitMarker(lines, kHeaderMarker, line)) {
-    result.formatError = true;
-    result.awaited = kHeaderMarker;
-    return result;
-  }
-  result.headerFound = true;
-  ParseHeader(line, image);
-  image.CheckPattern = variant.checkPattern;
-  image.Checksum = 0;
-
-  // Never more records than the image holds; a larger (or negative) count is
-  // a format error, and the racks that are there are read.
-  if (image.NumRacks > static_cast<uint32_t>(kMaxRacks)) {
-    result.formatError = true;
-    image.NumRacks = kMaxRacks;
-  }
-  for (uint32_t r = 0; r < image.NumRacks; ++r) {
-    if (!AwaitMarker(lines, kByteAddressMarker, line)) {
-      image.NumRacks = r;  // only the racks whose block was found
-      result.formatError = true;
-      result.awaited = kByteAddressMarker;
-      break;
-    }
-    RackRecord& rack = image.Racks[r];
-    uint32_t v[3];
-    const PatternMatch m = MatchPattern(line, kRackPattern, v, 3);
-    if (m.stored >= 1) rack.ByteAddress = static_cast<uint8_t>(v[0]);
-    if (m.stored >= 2) rack.DLen = static_cast<uint8_t>(v[1]);
-    if (m.stored >= 3) rack.ALen = static_cast<uint8_t>(v[2]);
-    if (std::string_view awaited; !ReadRackBody(lines, rack, awaited)) {
-      image.NumRacks = r + 1;  // the rack read in part is kept
-      result.formatError = true;
-      result.awaited = awaited;
-      break;
-    }
-  }
-  // The signature always describes what the image now holds.
-  UpdateCfgId(image);
+  FileReader(lines, image, variant, result).Read();
+  // The signature always describes what the image now holds; an image with
+  // no header read stays the empty configuration.
+  if (result.headerFound) UpdateCfgId(image);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "config/image.h"
 #include "config/line_reader.h"
 #include "config/module_variant.h"
+#include "config/read_findings.h"
 
 namespace krn {
 
@@ -25,18 +26,18 @@ struct ReadResult {
   // then holds what was read.
   bool formatError = false;
   bool headerFound = false;
-  // The marker of the line the reader was waiting for when the input ended
-  // ("Number of Racks:", "Byte Address:", "DSlotLen:", ...); empty unless
-  // reading stopped early.
-  std::string_view awaited;
+  // Everything the reader had to guess or cut, in the order of the lines; a
+  // format error always comes with one.
+  ReadFindings findings;
 };
 
 // Fills `image` from a configuration file: the image is cleared first, so
 // every field the file does not set is zero, and it takes the reading build's
 // CheckPattern. The reader is forgiving: it looks for each block by its
 // marker and skips what stands before it; a line that matches its pattern
-// only in part stores the fields before the mismatch. Once the header was
-// found the signature is recomputed from what was read.
+// only in part stores the fields before the mismatch, a number stores the
+// low-order bits that fit its field. Each of these guesses is a finding. Once
+// the header was found the signature is recomputed from what was read.
 ReadResult ReadConfigFile(LineReader& lines, ConfigImage& image, const ModuleVariant& variant);
 ReadResult ReadConfigFile(std::string_view text, ConfigImage& image, const ModuleVariant& variant);
 ReadResult ReadConfigFile(std::istream& in, ConfigImage& image, const ModuleVariant& variant);

@@ -37,6 +37,7 @@ void ConfigDocument::OfferExportTags() {
 bool ConfigDocument::NewConfiguration() {
   formatError_ = false;
   saveNeedsName_ = false;
+  findings_.clear();
   MakeEmpty();
   return true;
 }
@@ -47,9 +48,11 @@ void ConfigDocument::ReportFileError(const FileStatus& status, const std::string
 
 void ConfigDocument::LoadFrom(ChunkedLineReader& lines) {
   formatError_ = false;
+  findings_.clear();
   ClearImage(image_, *variant_);
   if (lines.Empty()) return;  // an empty file is the empty configuration
-  const ReadResult result = ReadConfigFile(lines, image_, *variant_);
+  ReadResult result = ReadConfigFile(lines, image_, *variant_);
+  if (!lines.Failed()) findings_ = std::move(result.findings);
   // A read that failed is a file error, reported by the caller instead.
   if (result.formatError && !lines.Failed()) {
     formatError_ = true;
@@ -58,16 +61,28 @@ void ConfigDocument::LoadFrom(ChunkedLineReader& lines) {
 }
 
 bool ConfigDocument::OpenConfiguration(const std::string& path) {
-  formatError_ = false;
   InputFile file;
-  if (const FileStatus status = file.Open(path); !status.ok()) {
-    ReportFileError(status, path);
+  const FileStatus opened = file.Open(path);
+  return OpenFrom(file.Fd(), opened, path);
+}
+
+bool ConfigDocument::OpenStandardInput(const std::string& name) {
+  InputFile file;
+  const FileStatus opened = file.OpenStandardInput();
+  return OpenFrom(file.Fd(), opened, name);
+}
+
+bool ConfigDocument::OpenFrom(int fd, const FileStatus& opened, const std::string& path) {
+  formatError_ = false;
+  findings_.clear();
+  if (!opened.ok()) {
+    ReportFileError(opened, path);
     return false;  // the configuration in memory is untouched
   }
 
   // Read into a scratch image: a file that is no configuration at all
   // leaves the document as it was.
-  FdLineReader lines(file.Fd());
+  FdLineReader lines(fd, kMaxInputFileSize);
   ConfigImage read{};
   ClearImage(read, *variant_);
   ReadResult result;
@@ -77,10 +92,12 @@ bool ConfigDocument::OpenConfiguration(const std::string& path) {
     ReportFileError(FileStatus::Failed(FileStage::Read, lines.Error()), path);
     return false;
   }
+  findings_ = std::move(result.findings);
   if (result.formatError) {
     formatError_ = true;
     UserMessage message = msg::Numbered(MessageId::FileFormatError);
-    message.text += "\n\n" + msg::ReadStopped(path, lines.LineNumber(), result.awaited);
+    if (tellWhereReadingStopped || !result.headerFound)
+      message.text += "\n\n" + msg::ReadStopped(path, findings_);
     ui_->Show(message);
     if (!result.headerFound) return false;
   }

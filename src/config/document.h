@@ -11,6 +11,7 @@
 #include "config/image.h"
 #include "config/line_reader.h"
 #include "config/module_variant.h"
+#include "config/read_findings.h"
 #include "config/user_interface.h"
 
 namespace krn {
@@ -49,6 +50,8 @@ class ConfigDocument {
   // with string 152 and where it stopped; the open then succeeds with what
   // was read, the document modified and SaveNeedsName() set.
   bool OpenConfiguration(const std::string& path);
+  // The same for a configuration on standard input, shown as `name`.
+  bool OpenStandardInput(const std::string& name);
   // Saves atomically: a failed save is reported, leaves an existing file
   // exactly as it was and never leaves a new one behind, so Save As and the
   // first save of an untitled configuration need nothing extra
@@ -62,10 +65,17 @@ class ConfigDocument {
   // True when the last open or serialisation met a format error (string 152
   // was shown), so a caller can tell a partly read configuration.
   bool LastFormatError() const { return formatError_; }
+  // What the last open or serialisation had to guess or cut, each with its
+  // line number (configfile.h); empty after a clean read.
+  const ReadFindings& LastReadFindings() const { return findings_; }
   // True after an open that read its file only in part, until the next save
   // or new configuration: the first Save asks for a file name (proposing the
   // same one), so the damaged file is replaced only after the user agreed.
   bool SaveNeedsName() const { return saveNeedsName_; }
+  // Whether string 152 says where reading stopped (true); a caller that
+  // lists every finding itself clears it. A file without a header is always
+  // told so.
+  bool tellWhereReadingStopped = true;
 
   // Where the document meets the rest of the program (the main frame sets
   // these; until then they do nothing).
@@ -86,8 +96,10 @@ class ConfigDocument {
   bool modified_ = false;
   bool formatError_ = false;
   bool saveNeedsName_ = false;
+  ReadFindings findings_;
   std::string filePath_;
 
+  bool OpenFrom(int fd, const FileStatus& opened, const std::string& path);
   void LoadFrom(ChunkedLineReader& lines);
   void MakeEmpty();
   void ReportFileError(const FileStatus& status, const std::string& path);

@@ -41,6 +41,8 @@ std::string FileErrorText(const FileStatus& status, const std::string& path) {
     case EMFILE:
     case ENFILE: return WithPath(msg::kFileTooManyOpen, path);
     case EIO: return WithPath(msg::kFileHardIo, path);
+    case kFileNotRegular: return WithPath(msg::kFileNotRegular, path);
+    case kFileTooLarge: return WithPath(msg::kFileTooLarge, path);
     default: break;
   }
   switch (status.stage) {

@@ -2,9 +2,18 @@
 // number, so that the caller can show the matching file-error text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace krn {
+
+// The largest file the programs read; anything larger cannot be one of their
+// files, and an endless device is not read to its end.
+inline constexpr std::size_t kMaxInputFileSize = 16u << 20;
+
+// Refusals of the system's own, beside the errno values.
+inline constexpr int kFileNotRegular = -1;  // a device, FIFO or socket, not a file
+inline constexpr int kFileTooLarge = -2;    // more than kMaxInputFileSize bytes
 
 enum class FileStage {
   Open,    // opening an existing file for reading
@@ -15,7 +24,7 @@ enum class FileStage {
 
 struct FileStatus {
   FileStage stage = FileStage::Open;
-  int error = 0;  // errno; 0 when the operation worked
+  int error = 0;  // errno or one of the refusals above; 0 when the operation worked
 
   bool ok() const { return error == 0; }
   static FileStatus Ok() { return {}; }

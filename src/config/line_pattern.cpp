@@ -14,9 +14,9 @@ int HexDigit(char c) {
 }
 
 // Reads a number at line[i...]; `width` 0 means no limit. False when no digit
-// could be read.
+// could be read. `wrapped` tells a value outside 0 .. 2^32 - 1.
 bool ReadNumber(std::string_view line, std::size_t& i, char conversion, std::size_t width,
-                uint32_t& value) {
+                uint32_t& value, bool& wrapped) {
   const std::size_t limit = width == 0 ? line.size() : std::min(line.size(), i + width);
   std::size_t pos = i;
   bool negative = false;
@@ -26,22 +26,18 @@ bool ReadNumber(std::string_view line, std::size_t& i, char conversion, std::siz
     ++pos;
   }
   uint32_t v = 0;
+  bool overflow = false;
   const std::size_t first = pos;
-  if (base == 10) {
-    for (; pos < limit; ++pos) {
-      const auto d = static_cast<unsigned>(static_cast<unsigned char>(line[pos]) - '0');
-      if (d > 9) break;
-      v = v * 10 + d;
-    }
-  } else {
-    for (; pos < limit; ++pos) {
-      const int d = HexDigit(line[pos]);
-      if (d < 0) break;
-      v = v * 16 + static_cast<uint32_t>(d);
-    }
+  for (; pos < limit; ++pos) {
+    const int d = HexDigit(line[pos]);
+    if (d < 0 || d >= static_cast<int>(base)) break;
+    const uint64_t next = uint64_t{v} * base + static_cast<uint32_t>(d);
+    overflow = overflow || next > UINT32_MAX;
+    v = static_cast<uint32_t>(next);
   }
   if (pos == first) return false;
   value = negative ? 0u - v : v;
+  wrapped = overflow || (negative && v != 0);
   i = pos;
   return true;
 }
@@ -49,7 +45,7 @@ bool ReadNumber(std::string_view line, std::size_t& i, char conversion, std::siz
 }  // namespace
 
 PatternMatch MatchPattern(std::string_view line, std::string_view pattern, uint32_t* values,
-                          int capacity) {
+                          int capacity, NumberToken* tokens) {
   PatternMatch m;
   std::size_t i = 0;
   std::size_t p = 0;
@@ -68,11 +64,16 @@ PatternMatch MatchPattern(std::string_view line, std::string_view pattern, uint3
       const char conversion = p < pattern.size() ? pattern[p++] : 'd';
       while (i < line.size() && IsFileSpace(line[i])) ++i;
       uint32_t value = 0;
-      if (!ReadNumber(line, i, conversion, width, value)) {
+      bool wrapped = false;
+      const std::size_t begin = i;
+      if (!ReadNumber(line, i, conversion, width, value, wrapped)) {
         m.end = i;
         return m;
       }
-      if (m.stored < capacity) values[m.stored++] = value;
+      if (m.stored < capacity) {
+        if (tokens != nullptr) tokens[m.stored] = {begin, i, wrapped};
+        values[m.stored++] = value;
+      }
       continue;
     }
     if (i >= line.size() || line[i] != c) {

@@ -23,10 +23,19 @@ struct PatternMatch {
   std::size_t end = 0;    // the line position where matching stopped
 };
 
+// Where a stored number stands in the line, and whether its value is below 0
+// or above 2^32 - 1, so that its stored value is not the number written.
+struct NumberToken {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool wrapped = false;
+};
+
 // Numbers are kept modulo 2^32 (a negative one in two's complement), so the
-// caller stores the low-order bits that fit its field.
+// caller stores the low-order bits that fit its field. `tokens`, when given,
+// has room for `capacity` entries like `values`.
 PatternMatch MatchPattern(std::string_view line, std::string_view pattern, uint32_t* values,
-                          int capacity);
+                          int capacity, NumberToken* tokens = nullptr);
 
 inline bool IsFileSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -7,22 +7,43 @@
 #include <cstring>
 #include <istream>
 
+#include "config/file_status.h"
+
 namespace krn {
 
 namespace {
 
-std::string_view WithoutCr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A line as found before its LF (or at the end of the input): a CR before the
+// LF is part of the line break, and a line longer than kMaxLine is cut.
+std::string_view Shaped(std::string_view raw, bool& cut) {
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  cut = raw.size() > LineReader::kMaxLine;
+  return cut ? raw.substr(0, LineReader::kMaxLine) : raw;
 }
 
 }  // namespace
 
-bool TextLineReader::Next(std::string_view& line) {
+bool LineReader::Next(std::string_view& line) {
+  bool cut = false;
+  lineCut_ = false;
+  if (!NextRaw(line, cut)) return false;
+  ++lineNumber_;
+  lineCut_ = cut;
+  if (lineNumber_ == 1) {
+    if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  } else if (!line.empty() && line.front() == '\r') {
+    line.remove_prefix(1);  // a CR just after the previous line's LF
+  }
+  return true;
+}
+
+bool TextLineReader::NextRaw(std::string_view& line, bool& cut) {
   if (pos_ >= text_.size()) return false;
   const auto lf = text_.find('\n', pos_);
   const std::size_t end = lf == std::string_view::npos ? text_.size() : lf;
-  line = WithoutCr(text_.substr(pos_, end - pos_));
+  line = Shaped(text_.substr(pos_, end - pos_), cut);
   pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
   return true;
 }
@@ -51,16 +72,17 @@ bool ChunkedLineReader::ReadMore() {
     return false;
   }
   end_ += static_cast<std::size_t>(n);
-  sawInput_ = true;
   return true;
 }
 
 bool ChunkedLineReader::Empty() {
-  if (!sawInput_ && !atEnd_) ReadMore();
-  return !sawInput_;
+  while (end_ - begin_ <= kByteOrderMark.size() && ReadMore()) {
+  }
+  const std::string_view head(buffer_.data() + begin_, end_ - begin_);
+  return head.empty() || (atEnd_ && head == kByteOrderMark);
 }
 
-bool ChunkedLineReader::Next(std::string_view& line) {
+bool ChunkedLineReader::NextRaw(std::string_view& line, bool& cut) {
   std::size_t scanned = 0;  // bytes after begin_ known to hold no LF
   for (;;) {
     const char* start = buffer_.data() + begin_;
@@ -75,28 +97,27 @@ bool ChunkedLineReader::Next(std::string_view& line) {
         skipping_ = false;
         continue;
       }
-      line = WithoutCr(std::string_view(start, length));
-      ++lineNumber_;
+      line = Shaped(std::string_view(start, length), cut);
       return true;
     }
     if (skipping_) {
       begin_ = end_;
       scanned = 0;
-    } else if (avail >= kMaxLine) {
-      // Hand out the line's head; the rest of it is skipped.
-      line = WithoutCr(std::string_view(start, kMaxLine));
+    } else if (avail > kMaxLine + 1) {
+      // Longer than kMaxLine even without a CR before its LF: hand out the
+      // line's head; the rest of it is skipped.
+      line = std::string_view(start, kMaxLine);
+      cut = true;
       begin_ += kMaxLine;
       skipping_ = true;
-      ++lineNumber_;
       return true;
     } else {
       scanned = avail;
     }
     if (!ReadMore()) {
       if (end_ == begin_ || skipping_) return false;
-      line = WithoutCr(std::string_view(buffer_.data() + begin_, end_ - begin_));
+      line = Shaped(std::string_view(buffer_.data() + begin_, end_ - begin_), cut);
       begin_ = end_;
-      ++lineNumber_;
       return true;
     }
   }
@@ -111,9 +132,18 @@ std::ptrdiff_t StreamLineReader::Fill(char* data, std::size_t size) {
 }
 
 std::ptrdiff_t FdLineReader::Fill(char* data, std::size_t size) {
+  // One byte beyond the limit tells an input above it.
+  if (limit_ != static_cast<std::size_t>(-1)) size = std::min(size, limit_ + 1 - total_);
   for (;;) {
     const ssize_t n = ::read(fd_, data, size);
-    if (n >= 0) return n;
+    if (n >= 0) {
+      total_ += static_cast<std::size_t>(n);
+      if (total_ > limit_) {
+        error_ = kFileTooLarge;
+        return -1;
+      }
+      return n;
+    }
     if (errno == EINTR) continue;
     error_ = errno;
     return -1;

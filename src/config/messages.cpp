@@ -28,14 +28,15 @@ std::string HeardTooManyRacks(unsigned rackCount) {
          "The configuration was not changed.";
 }
 
-std::string ReadStopped(const std::string& path, std::size_t lastLine, std::string_view awaited) {
-  if (awaited.empty())
-    return "The header of " + path +
-           " names a rack count outside 0 to 16; at most 16 racks were read.";
-  return Format(
-      "Reading stopped at the end of %s, after line %zu: a line with \"%.*s\" was "
-      "expected there.",
-      path.c_str(), lastLine, static_cast<int>(awaited.size()), awaited.data());
+std::string ReadStopped(const std::string& path, const ReadFindings& findings) {
+  std::string text;
+  for (const ReadFinding& f : findings) {
+    if (f.kind != FindingKind::HeaderMissing && f.kind != FindingKind::RackCountOutOfRange &&
+        f.kind != FindingKind::EndedAwaitingMarker)
+      continue;
+    text += (text.empty() ? "" : "\n") + FindingLine(path, f);
+  }
+  return text;
 }
 
 std::string TooManyCharacters(int limit) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/module_variant.h"
+#include "config/read_findings.h"
 #include "config/user_interface.h"
 
 namespace krn::msg {
@@ -34,10 +35,10 @@ inline constexpr std::string_view kDirectionsMissing =
 inline constexpr std::string_view kFileFormatError =
     "There is an error in processing the selected file";
 
-// Added to 152 when a read stopped early: where it stopped in `path` (the
-// file's last line, `lastLine`) and the marker of the line it was waiting
-// for; without a marker, the header's rack count was out of range.
-std::string ReadStopped(const std::string& path, std::size_t lastLine, std::string_view awaited);
+// Added to 152: where reading stopped in `path`, one "NAME:LINE: TEXT" line
+// for each finding that made the format error (the header missing, the rack
+// count out of range, the file ending where a line was awaited).
+std::string ReadStopped(const std::string& path, const ReadFindings& findings);
 
 // 164: the question before the module's configuration is cleared.
 std::string ClearModuleQuestion(const ModuleVariant& variant);
@@ -82,6 +83,10 @@ inline constexpr std::string_view kFileTooManyOpen =
     "%1 could not be opened because there are too many open files.";
 inline constexpr std::string_view kFileHardIo =
     "A hardware I/O error was reported while accessing %1.";
+inline constexpr std::string_view kFileNotRegular =
+    "%1 is not a file (it is a device, a pipe or a socket); only files can be opened.";
+inline constexpr std::string_view kFileTooLarge =
+    "%1 is larger than 16 MiB and cannot be a file of this program.";
 inline constexpr std::string_view kFailedToOpenDocument = "Failed to open document.";
 inline constexpr std::string_view kInvalidFilename = "Invalid filename.";
 inline constexpr std::string_view kFailedToSaveDocument = "Failed to save document.";

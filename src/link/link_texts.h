@@ -22,6 +22,9 @@ inline constexpr std::string_view kModuleLeftEmpty =
 inline constexpr std::string_view kWritingFlash = "Writing the module's FLASH";
 inline constexpr std::string_view kDownloadCannotBeCancelled =
     "The module's configuration was cleared: the download cannot be cancelled.";
+// Ends the text of a heard-record reply shorter than the racks it announces.
+inline constexpr std::string_view kHeardRecordIncomplete =
+    "the module's heard record is incomplete";
 
 // Titles of the transaction reports that are the same in both builds.
 inline constexpr std::string_view kReadModuleConfigTitle = "Read Module Configuration";

@@ -305,6 +305,23 @@ LinkResult ModuleLink::ReadHeardConfig(HeardConfig& heard) {
   const Reply r = Send(kServiceGetAttributeSingle, kHeardConfigPath, nullptr, 0, bytes.data(),
                        bytes.size(), timeouts_.requestMs);
   heard = DecodeHeardConfig(bytes.data());
+  if (!r.result.Ok()) return r.result;
+  // Zero bytes in place of racks the record announces would read as empty
+  // or digital slots; only the unused rack entries may be missing.
+  const std::size_t racks = std::min<std::size_t>(heard.RackCount, kMaxRacks);
+  const std::size_t needed = r.dtl.size < layout::kHeardRacks
+                                 ? layout::kHeardRacks
+                                 : layout::kHeardRacks + racks * kHeardRackSize;
+  if (r.dtl.size < needed) {
+    const std::string announced = r.dtl.size < layout::kHeardRacks
+                                      ? "its status and rack count need " + std::to_string(needed)
+                                      : "the " + std::to_string(racks) +
+                                            (racks == 1 ? " rack" : " racks") +
+                                            " it announces need " + std::to_string(needed);
+    return LinkResult::Failure("The module's reply holds " + std::to_string(r.dtl.size) +
+                               " bytes, but " + announced + ": " +
+                               std::string(kHeardRecordIncomplete) + ".");
+  }
   return r.result;
 }
 

@@ -83,6 +83,8 @@ class ModuleLink {
   // progress steps cannot be cancelled (the module was cleared before).
   LinkResult WriteConfig(ConfigImage& image);
   // Fills `heard` from the module; bytes the module did not send stay 0.
+  // A reply shorter than its status, rack count and the racks it announces
+  // is an error ("... the module's heard record is incomplete").
   LinkResult ReadHeardConfig(HeardConfig& heard);
 
   bool isOpen() const { return isOpen_; }

@@ -1,9 +1,9 @@
 #include "logix/tag_export.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "config/slot_kinds.h"
+#include "logix/tag_walk.h"
 #include "logix/text_buffer.h"
 
 namespace krn {
@@ -53,118 +53,81 @@ std::string QuoteContent(const std::string& text) {
   return s;
 }
 
-// The bytes of data a section writes for a card: the entry's Length, but
-// never more than the card itself holds, so that a damaged entry cannot
-// name points of the next card or blow the file up.
-unsigned CardBytes(const RackRecord& rack, int slot, CopyTableKind kind, const CopyTableEntry& e) {
-  return std::min<unsigned>(e.Length, SlotLengthForKind(rack, slot, kind));
-}
-
 // Builds the lines into one buffer. The constant parts of a section's lines
 // are put together once; a line is then a few fixed-size moves and numbers.
+// Which cards a section writes and how their lines are numbered follows the
+// tag walk, which the I/O list shares.
 class TagLines {
  public:
-  TagLines(const ConfigImage& image, const TagExportOptions& options, TextBuffer& out)
-      : image_(image),
+  TagLines(const ConfigImage& image, const ModuleVariant& variant, const TagExportOptions& options,
+           TextBuffer& out)
+      : slots_(image),
         out_(out),
         name_(QuoteContent(ImageName(image))),
-        slotText_(std::to_string(options.moduleSlot)) {
-    // Each section walks every slot: find each slot's kind and entry once.
-    for (int r = 0; r < RacksInUse(image_); ++r) {
-      const auto refs = SlotEntryRefs(image_.Racks[r]);
-      for (int slot = 0; slot < kSlotsPerRack; ++slot)
-        if (const auto& ref = refs[slot])
-          slots_[r][slot] = {ref->kind, &image_.Racks[r].Tables[ref->kind][ref->index]};
-    }
-  }
+        slot_(options.moduleSlot),
+        statusTable_(variant.IsMonitor() ? kMonitorStatus : kScannerStatus) {}
 
   void Header() { out_.Append("0.1\r\nTYPE,SCOPE,NAME,DESCRIPTION,DATATYPE,SPECIFIER\r\n"); }
 
-  // "local:3:I.Data[" for area letter 'I'.
-  std::string LocalArray(char letter) const {
-    return "local:" + slotText_ + ":" + letter + ".Data[";
+  void Section(const TagSection& s) {
+    switch (s.type) {
+      case TagSection::Type::Status: return Status();
+      case TagSection::Type::ControlRegister: return ControlRegister();
+      case TagSection::Type::Points:
+        if (IsAnalogKind(s.kind)) return Analog(s);
+        return Digital(s);
+    }
   }
 
+ private:
   // Word lines "<name><part><n>_Word" -> "<array><w>]" and point lines
   // "<name><part><n>" -> "<array><w>].<b>".
-  void Digital(CopyTableKind kind, uint8_t area, const char* namePart, const std::string& array) {
-    const TextPiece<64> head("ALIAS,\"\",\"" + name_ + namePart);
-    const std::string midPrefix = "\",\"\",\"\",\"" + array;
+  void Digital(const TagSection& s) {
+    const TextPiece<64> head("ALIAS,\"\",\"" + name_ + s.namePart);
+    const std::string midPrefix = "\",\"\",\"\",\"" + TagArrayPrefix(s.arrayLetter, slot_);
     TextPiece<64> midW;  // `","","","<array><w>` for the word at hand
     const std::size_t lineMax = head.size() + midPrefix.size() + 48;
-    for (int r = 0; r < RacksInUse(image_); ++r) {
-      const RackRecord& rack = image_.Racks[r];
-      uint16_t n = static_cast<uint16_t>(rack.ByteAddress * 8u);
-      for (int slot = 0; slot < kSlotsPerRack; ++slot) {
-        // Point numbers are serial bit addresses: every card moves them on
-        // by its size, written by this section or not.
-        const uint16_t next = static_cast<uint16_t>(n + rack.DSlotLen[slot] * 8u);
-        const CopyTableEntry* e = Entry(r, slot, kind);
-        if (e != nullptr && e->Area == area) {
-          const unsigned points = CardBytes(rack, slot, kind, *e) * 8u;
-          TextBuffer::Cursor c = out_.Reserve((points + points / 16 + 1) * lineMax);
-          unsigned w = e->ClxOffset / 2u;
-          unsigned b = (e->ClxOffset % 2u) != 0 ? 8u : 0u;
-          midW.AssignWithNumber(midPrefix, w);
-          for (unsigned p = 0; p < points; ++p) {
-            const unsigned point = static_cast<uint16_t>(n + p);
-            if (b == 0) {
-              c.Put(head);
-              c.PutNumber(point);
-              c.Put(kWordSuffix_);
-              c.Put(midW);
-              c.Put(kWordTail_);
-            }
+    ForEachTagCard(slots_, s, [&](const TagCard& card) {
+      TextBuffer::Cursor c = out_.Reserve((card.count + card.count / 16 + 1) * lineMax);
+      unsigned wordAtHand = card.word;
+      midW.AssignWithNumber(midPrefix, wordAtHand);
+      ForEachDigitalTag(
+          card,
+          [&](unsigned n, unsigned w) {
+            // A word line starts every word after the card's first.
+            if (w != wordAtHand) midW.ReplaceNumber(midPrefix, wordAtHand = w);
             c.Put(head);
-            c.PutNumber(point);
+            c.PutNumber(n);
+            c.Put(kWordSuffix_);
+            c.Put(midW);
+            c.Put(kWordTail_);
+          },
+          [&](unsigned n, unsigned, unsigned b) {
+            c.Put(head);
+            c.PutNumber(n);
             c.Put(midW);
             c.Put(kBitTails_[b]);
-            if (++b == 16) {
-              b = 0;
-              midW.ReplaceNumber(midPrefix, ++w);
-            }
-          }
-          out_.Commit(c);
-        }
-        n = next;
-      }
-    }
+          });
+      out_.Commit(c);
+    });
   }
 
-  // One line per channel "<name><part><n>" -> "<array><w>]". A card moves
-  // the number on by its channels plus 8.
-  void Analog(CopyTableKind kind, uint8_t area, const char* namePart, const std::string& array) {
-    const TextPiece<64> head("ALIAS,\"\",\"" + name_ + namePart);
-    const TextPiece<64> mid("\",\"\",\"\",\"" + array);
+  // One line per channel "<name><part><n>" -> "<array><w>]".
+  void Analog(const TagSection& s) {
+    const TextPiece<64> head("ALIAS,\"\",\"" + name_ + s.namePart);
+    const TextPiece<64> mid("\",\"\",\"\",\"" + TagArrayPrefix(s.arrayLetter, slot_));
     const std::size_t lineMax = head.size() + mid.size() + 32;
-    for (int r = 0; r < RacksInUse(image_); ++r) {
-      const RackRecord& rack = image_.Racks[r];
-      uint16_t n = static_cast<uint16_t>(rack.ByteAddress * 8u);
-      for (int slot = 0; slot < kSlotsPerRack; ++slot) {
-        const CopyTableEntry* entry = Entry(r, slot, kind);
-        if (entry == nullptr) {
-          n = static_cast<uint16_t>(n + rack.DSlotLen[slot] * 8u);
-          continue;
-        }
-        const CopyTableEntry& e = *entry;
-        const unsigned channels = CardBytes(rack, slot, kind, e) / 2u;
-        if (e.Area == area) {
-          TextBuffer::Cursor c = out_.Reserve(channels * lineMax);
-          const unsigned w = e.ClxOffset / 2u;
-          for (unsigned ch = 0; ch < channels; ++ch) {
-            c.Put(head);
-            c.PutNumber(static_cast<uint16_t>(n + ch));
-            c.Put(mid);
-            c.PutNumber(w + ch);
-            c.Put(kWordTail_);
-          }
-          out_.Commit(c);
-        }
-        // The same step whether this section wrote the card or not, so
-        // that later cards keep their numbers.
-        n = static_cast<uint16_t>(n + channels + 8u);
-      }
-    }
+    ForEachTagCard(slots_, s, [&](const TagCard& card) {
+      TextBuffer::Cursor c = out_.Reserve(card.count * lineMax);
+      ForEachAnalogTag(card, [&](unsigned n, unsigned w) {
+        c.Put(head);
+        c.PutNumber(n);
+        c.Put(mid);
+        c.PutNumber(w);
+        c.Put(kWordTail_);
+      });
+      out_.Commit(c);
+    });
   }
 
   void Line(std::string_view namePart, std::string_view description, std::string_view target) {
@@ -181,36 +144,24 @@ class TagLines {
     out_.Commit(c);
   }
 
-  void Status(const StatusWord (&table)[10]) {
-    const std::string array = LocalArray('S');
+  void Status() {
+    const std::string array = TagArrayPrefix('S', slot_);
     for (unsigned i = 0; i < 10; ++i)
-      Line(table[i].name, table[i].description, array + std::to_string(i) + "]");
+      Line(statusTable_[i].name, statusTable_[i].description, array + std::to_string(i) + "]");
   }
 
   void ControlRegister() {
-    const std::string array = LocalArray('O');
+    const std::string array = TagArrayPrefix('O', slot_);
     Line("_KRNScanControl", "KRN-735 Scanner Control Register", array + "0]");
     Line("_KRNScanControl_Reset", "Sends RESET messages to card files when this bit is set",
          array + "0].0");
   }
 
- private:
-  struct SlotEntry {
-    std::optional<CopyTableKind> kind;
-    const CopyTableEntry* entry = nullptr;
-  };
-
-  // The slot's entry when the slot is of that kind.
-  const CopyTableEntry* Entry(int rack, int slot, CopyTableKind kind) const {
-    const SlotEntry& s = slots_[rack][slot];
-    return s.kind == kind ? s.entry : nullptr;
-  }
-
-  const ConfigImage& image_;
+  TagSlotTable slots_;
   TextBuffer& out_;
   std::string name_;
-  std::string slotText_;
-  SlotEntry slots_[kMaxRacks][kSlotsPerRack];
+  unsigned slot_;
+  const StatusWord* statusTable_;
   const TextPiece<16> kWordSuffix_{"_Word"};
   const TextPiece<16> kWordTail_{"]\"\r\n"};
   const TextPiece<16> kBitTails_[16] = {
@@ -227,40 +178,16 @@ class TagLines {
 // lines, each at its longest.
 std::size_t EstimatedSize(const ConfigImage& image, std::size_t nameSize) {
   std::size_t lines = 16;
-  for (int r = 0; r < RacksInUse(image); ++r)
+  for (int r = 0; r < TagRackCount(image); ++r)
     for (int slot = 0; slot < kSlotsPerRack; ++slot) lines += image.Racks[r].DSlotLen[slot] * 9u;
   return 2 * lines * (2 * nameSize + 96) + 4096;
 }
 
 void BuildTagExport(const ConfigImage& image, const ModuleVariant& variant,
                     const TagExportOptions& options, TextBuffer& out) {
-  TagLines t(image, options, out);
-  const std::string inI = t.LocalArray('I');
-  const std::string inS = t.LocalArray('S');
+  TagLines t(image, variant, options, out);
   t.Header();
-  t.Digital(kDigitalInput, kAreaInput, "_DI_Krn", inI);
-  t.Analog(kAnalogInput, kAreaInput, "_AI_Krn", inI);
-  if (variant.IsMonitor()) {
-    t.Status(kMonitorStatus);
-    t.Digital(kDigitalInput, kAreaStatus, "_DI_Krn", inS);
-    t.Analog(kAnalogInput, kAreaStatus, "_AI_Krn", inS);
-    // What the monitor hears of the outputs, and the same words again as
-    // aliases into a controller array the user's program may copy them to.
-    t.Digital(kDigitalOutput, variant.outputArea, "_MON_DO_Krn", inS);
-    t.Analog(kAnalogOutput, variant.outputArea, "_MON_AO_Krn", inS);
-    t.Digital(kDigitalOutput, variant.outputArea, "_DO_Krn", "TempKrnOutputArray[");
-    t.Analog(kAnalogOutput, variant.outputArea, "_AO_Krn", "TempKrnOutputArray[");
-  } else {
-    if (!(variant.hasInputOnlyExport && options.inputOnly)) {
-      const std::string inO = t.LocalArray('O');
-      t.ControlRegister();
-      t.Digital(kDigitalOutput, variant.outputArea, "_DO_Krn", inO);
-      t.Analog(kAnalogOutput, variant.outputArea, "_AO_Krn", inO);
-    }
-    t.Status(kScannerStatus);
-    t.Digital(kDigitalInput, kAreaStatus, "_DI_Krn", inS);
-    t.Analog(kAnalogInput, kAreaStatus, "_AI_Krn", inS);
-  }
+  for (const TagSection& section : TagSections(variant, options)) t.Section(section);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace krn {
 // Signature (0a1b2c3d)" in the scanner build.
 std::string ModuleLabel(const ConfigImage& image, const ModuleVariant& variant);
 
+// The scanner's runtime option as the module label shows it: "One P-P per
+// scan" when Options bit 0 is set, else "All P-P per scan".
+std::string RuntimeOptionText(const ConfigImage& image);
+
 // "Rack Address: 80" for ByteAddress 10.
 std::string RackLabel(const RackRecord& rack);
 
@@ -27,6 +31,20 @@ std::string SlotName(int slot);
 // when it has a direction, its ControlLogix address text from the copy
 // table entry that belongs to it.
 std::array<std::string, kSlotsPerRack> SlotLabels(const RackRecord& rack);
+
+// A slot's label in its parts, for texts that show them apart (the I/O
+// list). Its label is built from these parts.
+struct SlotText {
+  bool occupied = false;
+  bool analog = false;
+  unsigned bits = 0;                // DSlotLen x 8
+  std::string card;                 // "16 bit Digital", "8 channel Analog", "Empty Slot"
+  const char* direction = nullptr;  // "Input", "Output"; null without a direction
+  uint16_t first = 0, last = 0;     // the I/O range (occupied slots)
+  std::string address;              // the text after "Clx Addr:"
+  bool hasAddress = false;          // false where the tree says "Undefined"
+};
+std::array<SlotText, kSlotsPerRack> SlotTexts(const RackRecord& rack);
 
 // One slot's label (the same text as SlotLabels()[slot]).
 std::string SlotLabel(const RackRecord& rack, int slot);

@@ -20,6 +20,10 @@ constexpr CommandStrings kStrings[] = {
     {kCmdEditRackProperties, "View/Edit Rack properties", ""},
     {kCmdAutoAllocate, "Assign the ControlLogix address areas automatically", ""},
     {kCmdDeleteRack, "Delete a Rack from Configuration", ""},
+    {kCmdCompareWithModule, "Compare this configuration with the one in the %1 Module's FLASH",
+     "Compare with Module"},
+    {kCmdCompareWithFile, "Compare this configuration with a configuration file",
+     "Compare with File"},
     {kCmdFileNew, "Create a new document", "New"},
     {kCmdFileOpen, "Open an existing document", "Open"},
     {kCmdFileSave, "Save the active document", "Save"},
@@ -31,6 +35,9 @@ constexpr CommandStrings kStrings[] = {
     {kCmdHelpTopics, "List Help topics", "Help Topics"},
     {kCmdViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
     {kCmdViewStatusBar, "Show or hide the status bar", "Toggle StatusBar"},
+    {kCmdFilePrint, "Print the I/O list of the configuration", "Print I/O List"},
+    {kCmdFilePrintPreview, "Show the printed I/O list on screen", "Print Preview"},
+    {kCmdExportIoList, "Export the I/O list as an HTML or PDF file", "Export I/O List"},
 };
 
 QString Fill(const char* text, const ModuleVariant& variant) {

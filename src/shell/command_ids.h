@@ -18,6 +18,8 @@ enum Command : int {
   kCmdAutoAllocate = 32784,
   kCmdDownloadConfig = 32785,
   kCmdDeleteRack = 32787,
+  kCmdCompareWithModule = 32788,
+  kCmdCompareWithFile = 32789,
   kCmdFileNew = 57600,
   kCmdFileOpen = 57601,
   kCmdFileSave = 57603,
@@ -32,6 +34,11 @@ enum Command : int {
   kCmdDefaultHelp = 57671,
   kCmdViewToolbar = 59392,
   kCmdViewStatusBar = 59393,
+  // The I/O list, beside the commands above: print and print preview keep
+  // the framework's usual numbers.
+  kCmdFilePrint = 57607,
+  kCmdFilePrintPreview = 57609,
+  kCmdExportIoList = 32790,
 };
 
 // Resource numbers of the windows and dialogs (help contexts 0x20000 + n).
@@ -42,6 +49,8 @@ enum Resource : int {
   kResExportTagsDialog = 140,
   kResModulePropertiesDialog = 149,
   kResRackPropertiesDialog = 150,
+  kResCompareDialog = 160,
+  kResIoListDialog = 161,
 };
 
 // Numbered messages (help contexts 0x30000 + n).

@@ -55,6 +55,16 @@ QString RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
   dialog.setNameFilters(request.filters);
   ListEveryFileUnderAllFiles(dialog);
   dialog.setDefaultSuffix(request.defaultSuffix);
+  if (request.mode == FileDialogMode::Save && request.defaultSuffix.isEmpty()) {
+    // A name typed without extension takes the one of the chosen filter.
+    const auto follow = [&dialog](const QString& filter) {
+      const QRegularExpressionMatch m =
+          QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+      dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : QString());
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    if (!request.filters.isEmpty()) follow(request.filters.first());
+  }
   if (request.mode == FileDialogMode::Open) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

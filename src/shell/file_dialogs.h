@@ -20,7 +20,7 @@ struct FileDialogRequest {
   FileDialogMode mode = FileDialogMode::Open;
   QString title;
   QStringList filters;    // "Lookwell Files (*.lkw)", "All Files (*.*)"
-  QString defaultSuffix;  // "lkw"
+  QString defaultSuffix;  // "lkw"; empty when saving: the chosen filter's ("*.pdf" gives "pdf")
   QString proposedPath;   // the save dialog's initial file name
 };
 

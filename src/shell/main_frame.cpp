@@ -125,6 +125,11 @@ bool CMainFrame::OnCommand(int command) {
     case kCmdExportTags: OnExportTags(); return true;
     case kCmdUploadConfig: OnUploadConfig(); return true;
     case kCmdDownloadConfig: OnDownloadConfig(); return true;
+    case kCmdCompareWithModule: OnCompareWithModule(); return true;
+    case kCmdCompareWithFile: OnCompareWithFile(); return true;
+    case kCmdFilePrint: OnPrintIoList(); return true;
+    case kCmdFilePrintPreview: OnPrintPreview(); return true;
+    case kCmdExportIoList: OnExportIoList(); return true;
     case kCmdViewToolbar:
       toolBar_->setVisible(!toolBar_->isVisible());
       actions_.at(kCmdViewToolbar)->setChecked(toolBar_->isVisible());

@@ -14,6 +14,7 @@
 #include "config/heard_config.h"
 #include "link/dtl.h"
 #include "link/modulelink.h"
+#include "shell/io_list_hooks.h"
 #include "shell/module_work.h"
 
 class QAction;
@@ -65,6 +66,19 @@ class CMainFrame : public QMainWindow {
   void OnDownloadConfig();
   void OnExportTags();
   bool ModuleWorkRunning() const { return workRunning_; }
+  // Compare with Module and Compare with File: the differences in a dialog;
+  // the document stays as it is.
+  void OnCompareWithModule();
+  void OnCompareWithFile();
+  // Compare with Module's dialog, once the worker has read the module.
+  void ShowModuleComparison(const ConfigImage& module);
+
+  // The I/O list: print, print preview, export as HTML or PDF
+  // (main_frame_io_list.cpp). Their dialogs run through `ioList`.
+  void OnPrintIoList();
+  void OnPrintPreview();
+  void OnExportIoList();
+  IoListHooks ioList;
 
   // The module link (null without a Dtl); Close() forgets the chosen path.
   ModuleLink* Link() const { return linkParts_ ? linkParts_->link.get() : nullptr; }

@@ -45,10 +45,16 @@ void CMainFrame::CreateActions() {
   MakeAction(kCmdDownloadConfig, QStringLiteral("&Download Config"));
   MakeAction(kCmdStartAutoConfig, QStringLiteral("&Start Auto Configuration"));
   MakeAction(kCmdAutoAllocate, QStringLiteral("Auto-allocate &Logix Addressing"));
+  MakeAction(kCmdCompareWithModule, QStringLiteral("Compare with &Module..."));
+  MakeAction(kCmdCompareWithFile, QStringLiteral("Compare with &File..."));
   MakeAction(kCmdViewToolbar, QStringLiteral("&Toolbar"))->setCheckable(true);
   MakeAction(kCmdViewStatusBar, QStringLiteral("&Status Bar"))->setCheckable(true);
   MakeAction(kCmdHelpTopics, QStringLiteral("&Help Topics"));
   MakeAction(kCmdAppAbout, QStringLiteral("&About %1...").arg(program));
+  MakeAction(kCmdFilePrint, QStringLiteral("Print I/O &List..."),
+             QKeySequence(Qt::CTRL | Qt::Key_P));
+  MakeAction(kCmdFilePrintPreview, QStringLiteral("Print Pre&view"));
+  MakeAction(kCmdExportIoList, QStringLiteral("E&xport I/O List..."));
   // The recent-file items and the toolbar toggles keep their own state.
   actions_[kCmdViewToolbar]->setChecked(true);
   actions_[kCmdViewStatusBar]->setChecked(true);
@@ -66,10 +72,18 @@ void CMainFrame::CreateMenus() {
   fileMenu_->addAction(actions_[kCmdRecentFile2]);
   fileMenu_->addSeparator();
   fileMenu_->addAction(actions_[kCmdAppExit]);
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(actions_[kCmdCompareWithFile]);
+  // The I/O list, after the items above, which keep their places.
+  fileMenu_->addSeparator();
+  for (int c : {kCmdFilePrint, kCmdFilePrintPreview, kCmdExportIoList})
+    fileMenu_->addAction(actions_[c]);
 
   QMenu* actions = bar->addMenu(QStringLiteral("&Actions"));
   for (int c : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdAutoAllocate})
     actions->addAction(actions_[c]);
+  actions->addSeparator();
+  actions->addAction(actions_[kCmdCompareWithModule]);
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
   view->addAction(actions_[kCmdViewToolbar]);

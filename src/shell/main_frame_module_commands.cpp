@@ -17,6 +17,7 @@
 #include "shell/configurator_app.h"
 #include "shell/dialogs/export_tags_dialog.h"
 #include "shell/main_frame.h"
+#include "shell/module_link_available.h"
 #include "shell/shell_document.h"
 
 namespace krn::shell {
@@ -59,14 +60,16 @@ class WorkerTransactionHost : public TransactionHost {
   ConfigDocument& work_;
 };
 
-// Without a network layer the link does not exist; say so instead of
-// doing nothing.
+}  // namespace
+
 bool LinkAvailable(const ModuleLink* link, UserInterface& ui) {
   if (link) return true;
   ui.Tell("This program was built without a network layer, so it cannot reach a module.",
           MsgIcon::Stop);
   return false;
 }
+
+namespace {
 
 QString CfgIdText(uint32_t cfgId) {
   return QStringLiteral("%1").arg(cfgId, 8, 16, QLatin1Char('0'));
@@ -89,9 +92,10 @@ void CMainFrame::OnStartAutoConfig() {
 void CMainFrame::RunModuleCommand(int command) {
   if (workRunning_) return;  // one command at a time
   if (!LinkAvailable(Link(), app_.Ui())) return;
-  const ModuleCommand which = command == kCmdUploadConfig     ? ModuleCommand::Upload
-                              : command == kCmdDownloadConfig ? ModuleCommand::Download
-                                                              : ModuleCommand::AutoConfiguration;
+  const ModuleCommand which = command == kCmdUploadConfig        ? ModuleCommand::Upload
+                              : command == kCmdDownloadConfig    ? ModuleCommand::Download
+                              : command == kCmdCompareWithModule ? ModuleCommand::CompareWithModule
+                                                                 : ModuleCommand::AutoConfiguration;
   auto job = std::make_shared<ModuleJob>(which, linkParts_, document_.Core(), heard_);
   // Export Tags offered by the upload reaches the window's menu.
   std::shared_ptr<WindowThreadGate> gate = gate_;
@@ -117,7 +121,10 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
   SetModuleWorkRunning(false);
   RefreshPathPane();
   UpdateTitle();
-  if (job.outcome == TransactionOutcome::Done && job.command != ModuleCommand::AutoConfiguration) {
+  if (job.command == ModuleCommand::CompareWithModule) {
+    if (job.compareRead == ModuleReadOutcome::Read) ShowModuleComparison(job.moduleImage);
+  } else if (job.outcome == TransactionOutcome::Done &&
+             job.command != ModuleCommand::AutoConfiguration) {
     // Said in the message pane until the next prompt replaces it.
     const QString route = PathPaneText();
     const QString cfgId = CfgIdText(document.Image().CfgId);
@@ -131,8 +138,9 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
 
 void CMainFrame::SetModuleWorkRunning(bool running) {
   workRunning_ = running;
-  for (const int command : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig})
-    actions_.at(command)->setEnabled(!running);
+  for (const int command :
+       {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdCompareWithModule})
+    if (QAction* action = CommandAction(command)) action->setEnabled(!running);
 }
 
 void CMainFrame::OnExportTags() {

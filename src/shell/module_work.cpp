@@ -17,6 +17,9 @@ void ModuleJob::Run(TransactionHost& host) {
     case ModuleCommand::Upload: outcome = transactions.UploadConfig(); break;
     case ModuleCommand::Download: outcome = transactions.DownloadConfig(); break;
     case ModuleCommand::AutoConfiguration: outcome = transactions.StartAutoConfiguration(); break;
+    case ModuleCommand::CompareWithModule:
+      compareRead = ReadModuleForComparison(*parts->link, *ui, moduleImage);
+      break;
   }
 }
 

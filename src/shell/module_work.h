@@ -12,6 +12,7 @@
 #include "config/document.h"
 #include "config/heard_config.h"
 #include "link/dtl.h"
+#include "link/module_comparison.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
 #include "shell/worker_ui.h"
@@ -24,8 +25,9 @@ struct ModuleLinkParts {
   std::unique_ptr<ModuleLink> link;  // declared last: it goes first
 };
 
-// The Actions menu's module commands.
-enum class ModuleCommand { Upload, Download, AutoConfiguration };
+// The commands that talk to the module: the Actions menu's three and
+// Compare with Module.
+enum class ModuleCommand { Upload, Download, AutoConfiguration, CompareWithModule };
 
 struct ModuleJob {
   ModuleJob(ModuleCommand command, std::shared_ptr<ModuleLinkParts> parts,
@@ -39,6 +41,9 @@ struct ModuleJob {
   ConfigDocument work;  // the document as the transaction sees it
   HeardConfig heard;
   TransactionOutcome outcome = TransactionOutcome::Cancelled;
+  // Compare with Module: what was read, never the document's.
+  ModuleReadOutcome compareRead = ModuleReadOutcome::NotOpened;
+  ConfigImage moduleImage{};
 };
 
 }  // namespace krn::shell

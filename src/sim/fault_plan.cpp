@@ -1,21 +1,15 @@
 #include "sim/fault_plan.h"
 
-#include <charconv>
 #include <sstream>
+
+#include "util/number_text.h"
 
 namespace krn::sim {
 
 namespace {
 
-bool ParseValue(std::string text, uint32_t max, uint32_t& value) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text = text.substr(2);
-    base = 16;
-  }
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-  return !text.empty() && ec == std::errc() && ptr == end && value <= max;
+bool ParseValue(const std::string& text, uint32_t max, uint32_t& value) {
+  return ParseUnsigned(text, max, value, /*allowHex=*/true);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "sim/heard_network.h"
 
 #include <algorithm>
-#include <charconv>
 #include <sstream>
+
+#include "util/number_text.h"
 
 namespace krn::sim {
 
@@ -20,12 +21,6 @@ constexpr SlotKind kSlotKinds[] = {
     {"A8", 1, 1, 1}, {"A16", 3, 1, 2}, {"A32", 15, 1, 4},
 };
 
-bool ParseNumber(std::string_view text, unsigned max, unsigned& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && value <= max;
-}
-
 bool ParseLine(const std::string& line, HeardCardFile& file, std::string& what) {
   std::istringstream words(line);
   std::string word;
@@ -35,7 +30,7 @@ bool ParseLine(const std::string& line, HeardCardFile& file, std::string& what) 
     return false;
   }
   unsigned address = 0;
-  if (!(words >> word) || !ParseNumber(word, 255, address)) {
+  if (!(words >> word) || !ParseUnsigned(word, 255, address)) {
     what = "the byte address must be a number from 0 to 255";
     return false;
   }
@@ -45,7 +40,7 @@ bool ParseLine(const std::string& line, HeardCardFile& file, std::string& what) 
   std::size_t slot = 0;
   while (words >> word) {
     if (word.rfind("dlen=", 0) == 0) {
-      if (!ParseNumber(std::string_view(word).substr(5), 255, dlen)) {
+      if (!ParseUnsigned(std::string_view(word).substr(5), 255, dlen)) {
         what = "dlen must be a number from 0 to 255";
         return false;
       }

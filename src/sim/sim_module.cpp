@@ -1,10 +1,12 @@
 #include "sim/sim_module.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "config/atomic_file.h"
 #include "config/image_checksum.h"
 #include "config/image_layout.h"
+#include "config/input_file.h"
 #include "util/byte_order.h"
 
 namespace krn::sim {
@@ -32,39 +34,35 @@ bool SimModule::LoadFlash(std::string& error) {
   if (settings_.flashPath.empty()) return true;
   std::error_code ec;
   if (!std::filesystem::exists(settings_.flashPath, ec)) return true;
-  std::ifstream in(settings_.flashPath, std::ios::binary);
-  ImageBytes image{};
-  in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  const bool whole = in.gcount() == static_cast<std::streamsize>(image.size());
-  in.get();
-  if (!whole || !in.eof()) {
+  // Only a file is read (a FIFO is never waited for), and never more than
+  // one byte beyond the image.
+  std::string content;
+  if (const FileStatus status = ReadFileHead(settings_.flashPath, content, kImageSize);
+      !status.ok()) {
+    error = "cannot read FLASH: " + FileErrorText(status, settings_.flashPath);
+    return false;
+  }
+  if (content.size() != kImageSize) {
     error = "FLASH file " + settings_.flashPath + " is not a " + std::to_string(kImageSize) +
             "-byte configuration image";
     return false;
   }
-  flash_ = image;
+  std::copy(content.begin(), content.end(), reinterpret_cast<char*>(flash_.data()));
   return true;
 }
 
 bool SimModule::StoreFlash() {
   if (settings_.flashPath.empty()) return true;
-  // Written beside the file and renamed over it, so a stop halfway never
-  // leaves a damaged FLASH file behind.
-  const std::string temp = settings_.flashPath + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(flash_.data()),
-              static_cast<std::streamsize>(flash_.size()));
-    out.flush();
-    if (!out) {
-      storeError_ = "cannot write " + temp;
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, settings_.flashPath, ec);
-  storeError_ = ec ? "cannot replace " + settings_.flashPath + ": " + ec.message() : "";
-  return !ec;
+  // The project's safe save: a temporary file of its own, created
+  // exclusively beside the target and renamed over it, so a stop halfway
+  // never leaves a damaged FLASH file, a planted link is never written
+  // through, and two simulators on one FLASH file never share a temporary.
+  const FileStatus status = WriteFileAtomically(
+      settings_.flashPath,
+      std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()));
+  storeError_ =
+      status.ok() ? "" : "cannot store FLASH: " + FileErrorText(status, settings_.flashPath);
+  return status.ok();
 }
 
 CipOutcome SimModule::Request(const MrRequest& request) {

@@ -1,9 +1,12 @@
 #include "sim/sim_server.h"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
+#include <cerrno>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #ifndef _WIN32
@@ -23,17 +26,23 @@ using asio::ip::udp;
 
 namespace {
 
-// One client connection, served by its own thread with plain blocking
-// calls: one receive per request and one send per reply. The chassis is
-// shared, so every message is handled under the chassis lock.
+using Clock = std::chrono::steady_clock;
+
+// One client connection, served by its own thread over a non-blocking socket:
+// one receive per request and one send per reply, each wait a poll bounded
+// by a time-out. The chassis is shared, so every message is handled under the
+// chassis lock.
 class Client {
  public:
   Client(tcp::socket socket, SimChassis& chassis, std::mutex& chassisMutex,
-         std::chrono::milliseconds stallTimeout)
+         const ServerSettings& settings)
       : socket_(std::move(socket)),
         connection_(chassis),
         chassisMutex_(chassisMutex),
-        stallTimeout_(stallTimeout) {}
+        stallTimeout_(settings.stallTimeout),
+        idleTimeout_(settings.idleTimeout) {
+    Touch();
+  }
 
   void Serve() {
     asio::error_code ec;
@@ -42,18 +51,22 @@ class Client {
       connection_.SetLocalAddress(local.address().to_v4().to_uint(), local.port());
     }
     socket_.set_option(tcp::no_delay(true), ec);
-    while (ReceiveAndAnswer()) {
+    socket_.non_blocking(true, ec);
+    while (!ec && ReceiveAndAnswer()) {
     }
     Close();
     done_ = true;
   }
 
-  // From another thread: ends a Serve blocked in a receive or a send.
+  // From another thread: ends a Serve waiting to receive or to send.
   void Shutdown() {
     std::lock_guard<std::mutex> lock(closeMutex_);
     if (!closed_) ::shutdown(socket_.native_handle(), kShutdownBoth);
   }
   bool done() const { return done_; }
+  // How long the connection has seen no traffic: no byte received and no
+  // reply sent.
+  Clock::duration IdleFor() const { return Clock::now() - LastActivity(); }
 
  private:
 #ifdef _WIN32
@@ -62,17 +75,37 @@ class Client {
   static constexpr int kShutdownBoth = SHUT_RDWR;
 #endif
 
+  void Touch() {
+    lastActivity_ = Clock::now().time_since_epoch().count();
+  }
+  Clock::time_point LastActivity() const {
+    return Clock::time_point(Clock::duration(lastActivity_.load()));
+  }
+
+  // Waits until the socket is readable (or writable); false when the
+  // deadline passed first. Without a deadline the wait is unbounded.
+  bool WaitFor(bool forWriting, std::optional<Clock::time_point> deadline) {
+    return enip::WaitForSocket(static_cast<enip::NativeSocket>(socket_.native_handle()), forWriting,
+                               deadline.value_or(Clock::time_point::max())) ==
+           enip::SocketWait::Ready;
+  }
+
   bool ReceiveAndAnswer() {
-    // The deadline runs from the first byte of an incomplete message, so a
-    // client cannot hold the connection by sending one byte at a time.
-    if (connection_.MidMessage() &&
-        enip::WaitForSocket(static_cast<enip::NativeSocket>(socket_.native_handle()), false,
-                            stallDeadline_) == enip::SocketWait::Timeout) {
-      return false;
+    // The stall deadline runs from the first byte of an incomplete message,
+    // so a client cannot hold the connection by sending one byte at a time;
+    // between messages the inactivity time-out applies.
+    std::optional<Clock::time_point> deadline;
+    if (connection_.MidMessage()) {
+      deadline = stallDeadline_;
+    } else if (idleTimeout_.count() > 0) {
+      deadline = LastActivity() + idleTimeout_;
     }
+    if (!WaitFor(false, deadline)) return false;
     asio::error_code ec;
     const std::size_t n = socket_.receive(asio::buffer(buffer_), 0, ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return true;
     if (ec || n == 0) return false;
+    Touch();
 
     const bool wasMidMessage = connection_.MidMessage();
     const uint64_t handledBefore = connection_.messagesHandled();
@@ -87,9 +120,26 @@ class Client {
     }
     for (const SimOutput& out : outputs) {
       if (out.kind == SimOutput::Kind::Close) return false;
-      asio::write(socket_, asio::buffer(out.bytes), ec);
-      if (ec) return false;
+      if (!SendAll(out.bytes)) return false;
     }
+    return true;
+  }
+
+  // A client that leaves its replies unread cannot hold the thread: each
+  // reply must be taken within the stall time-out.
+  bool SendAll(const std::vector<uint8_t>& bytes) {
+    const Clock::time_point deadline = Clock::now() + stallTimeout_;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      asio::error_code ec;
+      sent += socket_.send(asio::buffer(bytes.data() + sent, bytes.size() - sent), 0, ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        if (!WaitFor(true, deadline)) return false;
+      } else if (ec) {
+        return false;
+      }
+    }
+    Touch();
     return true;
   }
 
@@ -102,13 +152,13 @@ class Client {
     socket_.close(ignored);
   }
 
-  using Clock = std::chrono::steady_clock;
-
   tcp::socket socket_;
   SimConnection connection_;
   std::mutex& chassisMutex_;
   std::chrono::milliseconds stallTimeout_;
+  std::chrono::milliseconds idleTimeout_;
   Clock::time_point stallDeadline_{};
+  std::atomic<Clock::rep> lastActivity_{0};
   std::array<uint8_t, 4096> buffer_{};
   std::mutex closeMutex_;
   bool closed_ = false;
@@ -133,14 +183,13 @@ struct SimServer::Impl {
         ++accepted;
         std::lock_guard<std::mutex> lock(clientsMutex);
         ReapFinished();
+        if (!stopping && clients.size() >= settings.maxConnections) EndLongestIdle();
         if (stopping || clients.size() >= settings.maxConnections) {
           asio::error_code ignored;
           socket.close(ignored);
         } else {
-          // A client that does not read its replies cannot hold a send forever.
-          SetSendTimeout(socket);
-          auto client = std::make_unique<Client>(std::move(socket), chassis, chassisMutex,
-                                                 settings.stallTimeout);
+          auto client =
+              std::make_unique<Client>(std::move(socket), chassis, chassisMutex, settings);
           Client* raw = client.get();
           clients.push_back({std::move(client), std::thread([raw] { raw->Serve(); })});
         }
@@ -149,17 +198,18 @@ struct SimServer::Impl {
     });
   }
 
-  void SetSendTimeout(tcp::socket& socket) {
-#ifdef _WIN32
-    const DWORD ms = static_cast<DWORD>(settings.stallTimeout.count());
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO,
-                 reinterpret_cast<const char*>(&ms), sizeof ms);
-#else
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(settings.stallTimeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((settings.stallTimeout.count() % 1000) * 1000);
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-#endif
+  // At the connection limit a new client takes the place of the connection
+  // idle longest, when that one has been idle long enough (lock held).
+  void EndLongestIdle() {
+    auto longest = clients.end();
+    for (auto it = clients.begin(); it != clients.end(); ++it)
+      if (longest == clients.end() || it->client->IdleFor() > longest->client->IdleFor())
+        longest = it;
+    if (longest == clients.end() || longest->client->IdleFor() <= settings.replaceIdleAfter) return;
+    longest->client->Shutdown();
+    longest->thread.join();
+    clients.erase(longest);
+    ++replaced;
   }
 
   // Joins the threads of connections that have ended (lock held).
@@ -219,6 +269,7 @@ struct SimServer::Impl {
   std::list<ClientThread> clients;
   bool stopping = false;
   std::atomic<int> accepted{0};
+  std::atomic<int> replaced{0};
 };
 
 SimServer::SimServer(SimChassis& chassis, ServerSettings settings)
@@ -289,6 +340,17 @@ asio::io_context& SimServer::io() {
 
 int SimServer::connectionsAccepted() const {
   return impl_->accepted.load();
+}
+
+int SimServer::connectionsOpen() const {
+  std::lock_guard<std::mutex> lock(impl_->clientsMutex);
+  int open = 0;
+  for (const ClientThread& c : impl_->clients) open += c.client->done() ? 0 : 1;
+  return open;
+}
+
+int SimServer::connectionsReplaced() const {
+  return impl_->replaced.load();
 }
 
 }  // namespace krn::sim

@@ -2,7 +2,10 @@
 // ListIdentity over UDP on the same port), several clients at once, each
 // connection served by a thread of its own over the one shared chassis. A
 // client that stalls in the middle of a message past the stall time-out, or
-// leaves its replies unread that long, is disconnected.
+// leaves a reply unread that long, is disconnected; a connection without
+// traffic for the inactivity time-out is closed; and at the connection limit
+// a new client takes the place of the connection idle longest once that one
+// has been idle a while, so idle clients cannot lock everyone else out.
 #pragma once
 
 #include <chrono>
@@ -22,7 +25,12 @@ struct ServerSettings {
   std::string host = "127.0.0.1";
   uint16_t port = 44818;  // 0: any free port
   std::chrono::milliseconds stallTimeout{10000};
+  // The encapsulation inactivity time-out, 120 s as devices default to; 0
+  // keeps idle connections open.
+  std::chrono::milliseconds idleTimeout{120000};
   std::size_t maxConnections = 64;
+  // At the limit, a connection idle longer than this gives way to a new one.
+  std::chrono::milliseconds replaceIdleAfter{10000};
 };
 
 class SimServer {
@@ -43,8 +51,11 @@ class SimServer {
   void Stop();
   asio::io_context& io();
 
-  // Connections accepted so far (any thread may ask).
+  // Connections accepted so far, open now, and ended to make room for a new
+  // one (any thread may ask).
   int connectionsAccepted() const;
+  int connectionsOpen() const;
+  int connectionsReplaced() const;
 
  private:
   struct Impl;

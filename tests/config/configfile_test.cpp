@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
 
 #include "config/line_pattern.h"
 #include "config/line_reader.h"
-#include "sample_config.h"
+#include "support/config_builder.h"
+#include "support/file_text.h"
 
 namespace krn {
 namespace {
@@ -21,11 +21,9 @@ const ModuleVariant& Scanner() {
   return ScannerVariant();
 }
 
+// A configuration file saved in tests/data/config.
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(KRN_TEST_DATA_DIR) + "/config/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test::DataFileText("config/" + name);
 }
 
 std::string ToLf(std::string text) {
@@ -50,9 +48,9 @@ ConfigImage Read(std::string_view text, const ModuleVariant& variant = MonitorVa
   return img;
 }
 
-// The writer's exact format (spacing, padding, CR LF), checked against files
-// rendered independently from the format's definition.
-TEST(ConfigFileWriter, WritesTheDocumentedFormat) {
+// The writer's exact format (spacing, padding, CR LF), checked against the
+// sample files in tests/data/config, which were made apart from this writer.
+TEST(ConfigFileWriter, WritesTheSampleFilesByteForByte) {
   EXPECT_EQ(ConfigFileText(test::SampleImage(Monitor())), ReadFixture("sample.lkw"));
   EXPECT_EQ(ConfigFileText(test::SampleImage(Scanner())), ReadFixture("sample.pcw"));
 
@@ -87,6 +85,7 @@ TEST(ConfigFileRoundTrip, AnyConfigurationReadsBackTheSame) {
       ReadResult result;
       EXPECT_EQ(Read(text, *variant, &result), original) << text.substr(0, text.find('\r'));
       EXPECT_FALSE(result.formatError);
+      EXPECT_TRUE(result.findings.empty()) << result.findings.front().text;
       EXPECT_EQ(Read(ToLf(text), *variant), original);
       if (i % 50 == 0) {
         for (std::size_t chunk : {1u, 7u, 4096u}) {
@@ -275,6 +274,8 @@ TEST(ConfigFileReader, TruncatedFileKeepsWhatWasRead) {
     ReadResult result;
     const ConfigImage img = Read(text, Monitor(), &result);
     SCOPED_TRACE(cut);
+    // Only the whole file (without its last LF) reads without a finding.
+    EXPECT_EQ(result.findings.empty(), cut == sample.rfind('\n'));
     if (cut == 0) {
       EXPECT_TRUE(result.formatError);
       EXPECT_FALSE(result.headerFound);

@@ -13,9 +13,9 @@
 
 #include "config/configfile.h"
 #include "config/messages.h"
-#include "sample_config.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace krn {
 namespace {
@@ -157,9 +157,10 @@ TEST_F(DocumentTest, FormatErrorSaysWhereReadingStoppedAndKeepsWhatWasRead) {
   text.resize(text.find("Byte Address: 250") + 40);  // the second rack cut short
   test::WriteText(dir.Path("cut.lkw"), text);
   ASSERT_TRUE(doc.OpenConfiguration(dir.Path("cut.lkw")));
-  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\nReading stopped at the end of " +
-                   dir.Path("cut.lkw") + ", after line " + std::to_string(LineCount(text)) +
-                   ": a line with \"DSlotLen:\" was expected there.");
+  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\n" + dir.Path("cut.lkw") + ":" +
+                   std::to_string(LineCount(text)) +
+                   ": the file ends where the \"DSlotLen:\" line of rack 1 was awaited; rack 1 is "
+                   "kept as far as it was read");
   EXPECT_TRUE(doc.LastFormatError());
   EXPECT_TRUE(doc.IsModified());
   EXPECT_TRUE(doc.SaveNeedsName());
@@ -182,13 +183,39 @@ TEST_F(DocumentTest, FileWithoutHeaderIsNotOpened) {
   const ConfigImage before = doc.Image();
   test::WriteText(dir.Path("notes.txt"), "shopping list\nmilk\n");
   EXPECT_FALSE(doc.OpenConfiguration(dir.Path("notes.txt")));
-  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\nReading stopped at the end of " +
-                   dir.Path("notes.txt") +
-                   ", after line 2: a line with \"Number of Racks:\" was expected there.");
+  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\n" + dir.Path("notes.txt") +
+                   ":1: no line holds the header \"Number of Racks:\"; nothing was read");
   EXPECT_EQ(doc.Image(), before);
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(doc.Title(), "a.lkw");
   EXPECT_EQ(linkClosed, 0);
+}
+
+// The desktop learns from the document what the reader guessed or cut; a
+// clean open, a new configuration and a file that cannot be read leave none.
+TEST_F(DocumentTest, OpenKeepsTheReadersFindingsForTheProgramToShow) {
+  std::string text = ConfigFileText(test::SampleImage(MonitorVariant()));
+  text.replace(text.find("DSlotLen: 1"), 11, "DSlotLen: x");
+  test::WriteText(dir.Path("odd.lkw"), text);
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  EXPECT_TRUE(ui.messages.empty());  // the reader's guesses are the program's to show
+  ASSERT_EQ(doc.LastReadFindings().size(), 1u);
+  EXPECT_EQ(doc.LastReadFindings()[0].line, 3u);
+  EXPECT_EQ(doc.LastReadFindings()[0].kind, FindingKind::LinePartlyMatched);
+
+  doc.NewConfiguration();
+  EXPECT_TRUE(doc.LastReadFindings().empty());
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  test::WriteText(dir.Path("clean.lkw"), ConfigFileText(test::SampleImage(MonitorVariant())));
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("clean.lkw")));
+  EXPECT_TRUE(doc.LastReadFindings().empty());
+
+  ASSERT_TRUE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  std::filesystem::resize_file(dir.Path("odd.lkw"), kMaxInputFileSize + 1);
+  EXPECT_FALSE(doc.OpenConfiguration(dir.Path("odd.lkw")));
+  ExpectOneMessage(dir.Path("odd.lkw") +
+                   " is larger than 16 MiB and cannot be a file of this program.");
+  EXPECT_TRUE(doc.LastReadFindings().empty());
 }
 
 TEST_F(DocumentTest, FailedSaveIsReportedAndLeavesNoFileBehind) {

@@ -9,9 +9,10 @@
 namespace krn {
 namespace {
 
-// Every field at its documented offset: set distinct values and find them in
-// the encoded bytes.
-TEST(ImageLayout, FieldsAtDocumentedOffsets) {
+// Every field at its byte offset in the 6824-byte image (a 34-byte header,
+// sixteen racks of 424 bytes, then the reserved bytes and the checksum): set
+// distinct values and find them in the encoded bytes.
+TEST(ImageLayout, EveryFieldAtItsByteOffset) {
   ConfigImage img;
   img.NumRacks = 0x01020304;
   img.Options = 0x11121314;

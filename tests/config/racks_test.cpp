@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/messages.h"
-#include "sample_config.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn {

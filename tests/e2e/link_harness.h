@@ -1,9 +1,8 @@
 // What the end-to-end module tests share: a Dtl that counts the services it
-// carries on top of the real EnipDtl, a host without a window, sample
-// configurations, and the pieces of one module session against krnsim.
+// carries on top of the real EnipDtl, a host without a window, and the
+// pieces of one module session against krnsim.
 #pragma once
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,50 +81,5 @@ struct ModuleSession {
   HeardConfig heard{};
   ModuleTransactions transactions;
 };
-
-// Two racks, a digital, an analog and a 32-bit slot, every slot with a
-// direction and a ControlLogix address, a name and an option bit.
-inline ConfigImage SampleImage(const ModuleVariant& variant) {
-  ConfigImage image{};
-  ClearImage(image, variant);
-  image.NumRacks = 2;
-  image.Options = variant.hasPushPullOption ? 1 : 0;
-  for (int r = 0; r < 2; ++r) {
-    RackRecord& rack = image.Racks[r];
-    rack.IOTypeArray.fill(kDirUndefined);
-    rack.ByteAddress = static_cast<uint8_t>(r * 40);
-    rack.DLen = 7;
-    rack.ALen = 16;
-    rack.DSlotLen[0] = 1;
-    rack.IOTypeArray[0] = kDirInput;
-    rack.DSlotLen[1] = 2;
-    rack.ASlotLen[1] = 16;
-    rack.IOTypeArray[1] = kDirOutput;
-    rack.DSlotLen[11] = 4;
-    rack.IOTypeArray[11] = kDirInput;
-    const auto base = static_cast<uint16_t>(r * 16);
-    rack.DigitalInputTable()[0] = {kAreaInput, 0, base, rack.ByteAddress, 1};
-    rack.DigitalInputTable()[1] = {kAreaInput, 0, static_cast<uint16_t>(base + 2),
-                                   static_cast<uint16_t>(rack.ByteAddress + 3), 4};
-    rack.AnalogOutputTable()[0] = {variant.outputArea, 0, base, 0, 16};
-  }
-  StoreModuleName(image, "Mill 2");
-  UpdateCfgId(image);
-  return image;
-}
-
-inline std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "krn_e2e_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline void WriteBytes(const std::string& path, const uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace krn::test

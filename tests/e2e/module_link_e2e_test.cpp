@@ -2,13 +2,13 @@
 // TCP, through the real EtherNet/IP client.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "config/image_checksum.h"
 #include "config/messages.h"
 #include "link/cipstatus.h"
 #include "link/link_texts.h"
 #include "link_harness.h"
+#include "support/config_builder.h"
+#include "support/temp_dir.h"
 
 namespace krn::test {
 namespace {
@@ -43,8 +43,8 @@ TEST(ModuleLinkE2e, DownloadThenUploadReturnsTheSameImageInBothBuilds) {
 }
 
 TEST(ModuleLinkE2e, FlashKeepsTheDownloadAcrossARestart) {
-  const std::string flash = TempPath("flash.bin");
-  std::remove(flash.c_str());
+  TempDir dir;
+  const std::string flash = dir.Path("flash.bin");
   const ConfigImage sample = SampleImage(MonitorVariant());
   {
     KrnsimProcess sim({"--flash", flash});
@@ -58,7 +58,6 @@ TEST(ModuleLinkE2e, FlashKeepsTheDownloadAcrossARestart) {
   ModuleSession up(MonitorVariant(), sim.Path(3));
   EXPECT_EQ(up.transactions.UploadConfig(), TransactionOutcome::Done);
   EXPECT_EQ(up.document.Image(), sample);
-  std::remove(flash.c_str());
 }
 
 TEST(ModuleLinkE2e, AutoConfigurationBuildsTheRacksOfTheHeardFile) {
@@ -67,10 +66,8 @@ TEST(ModuleLinkE2e, AutoConfigurationBuildsTheRacksOfTheHeardFile) {
   heard.RackCount = 2;
   heard.Racks[0] = {8, 5, {0x31, 0x0F, 0, 0, 0, 0}, {}};                    // A 8 bits, B 16, C 32
   heard.Racks[1] = {100, 4, {0x33, 0, 0, 0, 0, 0}, {0x10, 0, 0, 0, 0, 0}};  // A 16, B analog 16
-  const std::string file = TempPath("heard.bin");
-  uint8_t bytes[kHeardConfigSize];
-  EncodeHeardConfig(heard, bytes);
-  WriteBytes(file, bytes, sizeof bytes);
+  TempDir dir;
+  const std::string file = dir.Write("heard.bin", HeardRecordBytes(heard));
 
   KrnsimProcess sim({"--variant", "scanner", "--slot", "4", "--heard", file, "--scan-polls", "3"});
   START_SIM(sim);
@@ -95,7 +92,6 @@ TEST(ModuleLinkE2e, AutoConfigurationBuildsTheRacksOfTheHeardFile) {
   EXPECT_EQ(image.Racks[1].IOTypeArray[0], kDirUndefined);
   EXPECT_TRUE(s.document.IsModified());
   EXPECT_EQ(s.host.treeRebuilds, 1);
-  std::remove(file.c_str());
 }
 
 TEST(ModuleLinkE2e, IdentityCheckRefusesAnotherProductAndTheOtherMode) {
@@ -180,10 +176,10 @@ TEST(ModuleLinkE2e, DroppedConnectionFailsTheStepAndTheLinkRecovers) {
 }
 
 TEST(ModuleLinkE2e, SilentModuleTimesOutWithAClearErrorAndNothingStale) {
-  const std::string flash = TempPath("silent_flash.bin");
   ImageBytes stored = EncodeImage(SampleImage(MonitorVariant()));
   SealImageChecksum(stored.data());
-  WriteBytes(flash, stored.data(), stored.size());
+  TempDir dir;
+  const std::string flash = dir.Write("flash.bin", std::string(stored.begin(), stored.end()));
 
   KrnsimProcess sim({"--silent", "0x38:2", "--flash", flash});
   START_SIM(sim);
@@ -198,7 +194,6 @@ TEST(ModuleLinkE2e, SilentModuleTimesOutWithAClearErrorAndNothingStale) {
   // A second upload reads the whole image, with no reply of the first mixed in.
   EXPECT_EQ(s.transactions.UploadConfig(), TransactionOutcome::Done);
   EXPECT_EQ(s.document.Image(), SampleImage(MonitorVariant()));
-  std::remove(flash.c_str());
 }
 
 TEST(ModuleLinkE2e, ScanThatNeverCompletesTimesOutAfterExactlyTwoHundredReads) {
@@ -232,8 +227,8 @@ TEST(ModuleLinkE2e, UploadRefusesABadChecksumAndTheOtherBuildsPattern) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string flash = TempPath(std::string(c.name) + ".bin");
-    WriteBytes(flash, c.flash.data(), c.flash.size());
+    TempDir dir;
+    const std::string flash = dir.Write("flash.bin", std::string(c.flash.begin(), c.flash.end()));
     KrnsimProcess sim({"--flash", flash});
     START_SIM(sim);
     ModuleSession s(MonitorVariant(), sim.Path(3));
@@ -246,7 +241,6 @@ TEST(ModuleLinkE2e, UploadRefusesABadChecksumAndTheOtherBuildsPattern) {
     // The document is left as it was.
     EXPECT_EQ(s.document.Image(), SampleImage(MonitorVariant()));
     EXPECT_FALSE(s.document.IsModified());
-    std::remove(flash.c_str());
   }
 }
 

@@ -5,8 +5,10 @@
 #include <chrono>
 
 #include "config/image.h"
+#include "config/image_checksum.h"
 #include "link/enip/link_codes.h"
 #include "link/enip_dtl.h"
+#include "support/config_builder.h"
 #include "support/krnsim_process.h"
 #include "support/own_sim_chassis.h"
 #include "util/byte_order.h"
@@ -95,14 +97,9 @@ TEST(EnipDtlKrnsim, ModuleRequestsOverOneSession) {
   EXPECT_EQ(ProductName(id), "CLX-KRN735-MAS");
 
   // Download an image, read it back chunk by chunk.
-  ConfigImage image;
-  ClearImage(image, ScannerVariant());
-  image.NumRacks = 1;
-  image.Racks[0].DLen = 4;
-  ImageBytes bytes = EncodeImage(image);
-  uint32_t sum = 0;
-  for (std::size_t i = 0; i < kImageSize; i += 4) sum += GetLe32(bytes.data() + i);
-  PutLe32(bytes.data() + 6820, 0u - sum);
+  ImageBytes bytes =
+      EncodeImage(test::ConfigBuilder(ScannerVariant()).Rack(0, {test::kDI32}).Build());
+  SealImageChecksum(bytes.data());
   ASSERT_EQ(s.Send(0x32, kConfigPath).reply.status, 0u);
   ASSERT_EQ(s.Send(0x35, kConfigPath).reply.status, 0u);
   for (uint32_t at = 0; at < kImageSize; at += 256) {

@@ -1,13 +1,9 @@
 // What EnipDtl puts on the wire and how it takes replies apart, against a
-// scripted peer on loopback that answers each message as a test tells it:
-// whole, byte by byte, malformed, or not at all.
+// scripted device behind the channel factory that answers each message as a
+// test tells it: whole, byte by byte, malformed, or not at all.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
-#include <asio.hpp>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "link/enip/cip_message.h"
 #include "link/enip/encapsulation.h"
@@ -16,115 +12,25 @@
 #include "link/enip/register_session.h"
 #include "link/enip/send_rr_data.h"
 #include "link/enip_dtl.h"
+#include "support/scripted_device.h"
 #include "util/byte_order.h"
 
 namespace krn::enip {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using asio::ip::tcp;
 
 constexpr uint32_t kSession = 0x01020304;
 
-// What the peer does with one received message.
-struct Action {
-  std::vector<Bytes> writes;  // each written on its own
-  int pauseMs = 0;            // between writes
-  bool close = false;         // afterwards
-  bool stall = false;         // write, then never answer again on this connection
-};
+using test::ScriptedDevice;
+using Action = test::DeviceAction;
 
-class ScriptedPeer {
- public:
-  using Script = std::function<Action(const Bytes& message, int index)>;
+// The scripted device's address, as the texts name it.
+constexpr const char* kDevice = "10.0.0.7:44818";
 
-  explicit ScriptedPeer(Script script) : script_(std::move(script)), acceptor_(io_) {
-    acceptor_.open(tcp::v4());
-    acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
-    acceptor_.listen();
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~ScriptedPeer() {
-    stopping_ = true;
-    ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (current_ != nullptr) ::shutdown(current_->native_handle(), SHUT_RDWR);
-    }
-    thread_.join();
-  }
-
-  std::string Path(int slot) const {
-    return "ENET\\127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) +
-           "\\Backplane\\" + std::to_string(slot);
-  }
-  std::vector<Bytes> received() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return received_;
-  }
-  int connections() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return connections_;
-  }
-
- private:
-  void Serve() {
-    while (!stopping_) {
-      tcp::socket socket(io_);
-      asio::error_code ec;
-      acceptor_.accept(socket, ec);
-      if (ec) return;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++connections_;
-        current_ = &socket;
-      }
-      Talk(socket);
-      std::lock_guard<std::mutex> lock(mutex_);
-      current_ = nullptr;
-    }
-  }
-
-  void Talk(tcp::socket& socket) {
-    FrameAssembler assembler;
-    uint8_t buffer[1024];
-    bool stalled = false;
-    for (;;) {
-      asio::error_code ec;
-      const std::size_t n = socket.read_some(asio::buffer(buffer), ec);
-      if (ec) return;
-      assembler.Feed(std::span<const uint8_t>(buffer, n));
-      Bytes message;
-      while (assembler.Next(message)) {
-        int index = 0;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          received_.push_back(message);
-          index = static_cast<int>(received_.size()) - 1;
-        }
-        if (stalled) continue;
-        const Action action = script_(message, index);
-        for (const Bytes& w : action.writes) {
-          asio::write(socket, asio::buffer(w), ec);
-          if (action.pauseMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(action.pauseMs));
-        }
-        if (action.close) return;
-        stalled = action.stall;
-      }
-    }
-  }
-
-  Script script_;
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-  std::mutex mutex_;
-  tcp::socket* current_ = nullptr;
-  std::vector<Bytes> received_;
-  int connections_ = 0;
-  std::atomic<bool> stopping_{false};
-};
+std::string PathTo(int slot) {
+  return std::string("ENET\\") + kDevice + "\\Backplane\\" + std::to_string(slot);
+}
 
 EncapHeader HeaderOf(const Bytes& message) {
   return *DecodeEncapHeader(message);
@@ -149,7 +55,7 @@ const Bytes kIdentityReply = {0x81, 0, 0, 0, 0xC5, 0x06, 0x0C, 0, 0xFD, 0x03};
 const Bytes kIdentityPath = {0x02, 0x20, 0x01, 0x24, 0x01};
 
 struct Client {
-  explicit Client(const std::string& path) {
+  Client(ScriptedDevice& device, const std::string& path) : dtl(device.Channels()) {
     dtl.StartLibrary();
     DtlTarget target;
     EXPECT_TRUE(dtl.CreateTargetFromPath(path, target));
@@ -170,12 +76,11 @@ struct Client {
 };
 
 TEST(EnipWire, RegisterSessionAndRoutedRequestByteForByte) {
-  ScriptedPeer peer([](const Bytes& m, int) { return Answer(m, kIdentityReply); });
-  Client c(peer.Path(3));
+  ScriptedDevice peer([](const Bytes& m, int) { return Answer(m, kIdentityReply); });
+  Client c(peer, PathTo(3));
   ASSERT_EQ(c.GetAll().status, 0u) << c.dtl.ErrorText(c.GetAll().status);
   EXPECT_EQ(c.data, Bytes(kIdentityReply.begin() + 4, kIdentityReply.end()));
   c.dtl.CloseDriver(0, 5000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   const auto frames = peer.received();
   ASSERT_EQ(frames.size(), 3u);
@@ -196,16 +101,15 @@ TEST(EnipWire, RegisterSessionAndRoutedRequestByteForByte) {
 }
 
 TEST(EnipWire, ReplyArrivingByteByByteIsReassembled) {
-  ScriptedPeer peer([](const Bytes& m, int) {
+  ScriptedDevice peer([](const Bytes& m, int) {
     Action a = Answer(m, kIdentityReply);
     if (a.writes.empty()) return a;
     Bytes whole = a.writes[0];
     a.writes.clear();
     for (uint8_t b : whole) a.writes.push_back({b});
-    a.pauseMs = 1;
     return a;
   });
-  Client c(peer.Path(3));
+  Client c(peer, PathTo(3));
   ASSERT_EQ(c.GetAll().status, 0u);
   EXPECT_EQ(c.data.size(), kIdentityReply.size() - 4);
 }
@@ -228,71 +132,68 @@ TEST(EnipWire, MalformedRepliesAreRefusedWithClearTexts) {
          b[0] = 0x70;
          return Action{{b}};
        },
-       kLinkMalformedReply, "Malformed reply from 127.0.0.1:PORT: reply to another command"},
+       kLinkMalformedReply, "Malformed reply from 10.0.0.7:44818: reply to another command"},
       {"another session",
        [&](const Bytes& q) {
          Bytes b = ReplyTo(q, good);
          b[4] = 0x99;
          return Action{{b}};
        },
-       kLinkMalformedReply, "Malformed reply from 127.0.0.1:PORT: reply for another session"},
+       kLinkMalformedReply, "Malformed reply from 10.0.0.7:44818: reply for another session"},
       {"encapsulation error", [&](const Bytes& q) { return rr(q, {}, 0x64); }, kLinkRejected,
-       "127.0.0.1:PORT rejected the request: encapsulation status 0x0064, invalid session handle"},
+       "10.0.0.7:44818 rejected the request: encapsulation status 0x0064, invalid session handle"},
       {"one item",
        [&](const Bytes& q) {
          Bytes cpf = good;
          cpf[6] = 1;
          return rr(q, cpf);
        },
-       kLinkMalformedReply, "Malformed reply from 127.0.0.1:PORT: bad SendRRData items"},
+       kLinkMalformedReply, "Malformed reply from 10.0.0.7:44818: bad SendRRData items"},
       {"reply to another service",
        [&](const Bytes& q) {
          return rr(q, EncodeSendRRData(0, Bytes{0x8E, 0, 0, 0}));
        },
-       kLinkMalformedReply, "Malformed reply from 127.0.0.1:PORT: not a reply to service 0x01"},
+       kLinkMalformedReply, "Malformed reply from 10.0.0.7:44818: not a reply to service 0x01"},
       {"router reply without error",
        [&](const Bytes& q) {
          return rr(q, EncodeSendRRData(0, Bytes{0xD2, 0, 0, 0}));
        },
-       kLinkMalformedReply, "Malformed reply from 127.0.0.1:PORT: not a reply to service 0x01"},
+       kLinkMalformedReply, "Malformed reply from 10.0.0.7:44818: not a reply to service 0x01"},
       {"truncated status",
        [&](const Bytes& q) {
          return rr(q, EncodeSendRRData(0, Bytes{0x81, 0, 1, 2, 0}));
        },
-       kLinkMalformedReply, "Malformed reply from 127.0.0.1:PORT: truncated CIP reply"},
+       kLinkMalformedReply, "Malformed reply from 10.0.0.7:44818: truncated CIP reply"},
       {"length beyond the bytes, then closed",
        [&](const Bytes& q) {
          Bytes b = ReplyTo(q, good);
          PutLe16(b.data() + 2, 300);
-         return Action{{b}, 0, true};
+         return Action{{b}, true};
        },
-       kLinkConnectionLost, "127.0.0.1:PORT closed the connection during the reply (End of file)"},
+       kLinkConnectionLost, "10.0.0.7:44818 closed the connection during the reply (End of file)"},
       {"length beyond the bytes, then silence",
        [&](const Bytes& q) {
          Bytes b = ReplyTo(q, good);
          PutLe16(b.data() + 2, 300);
-         return Action{{b}, 0, false, true};
+         return Action{{b}, false, true};
        },
-       kLinkTimeout, "No reply from 127.0.0.1:PORT within 300 ms"},
+       kLinkTimeout, "No reply from 10.0.0.7:44818 within 300 ms"},
   };
   for (const Case& k : cases) {
-    ScriptedPeer peer([&](const Bytes& m, int) {
+    ScriptedDevice peer([&](const Bytes& m, int) {
       if (HeaderOf(m).command == kCmdSendRRData) return k.reply(m);
       return Answer(m, {});
     });
-    Client c(peer.Path(3));
+    Client c(peer, PathTo(3));
     const DtlReply r = c.GetAll(300);
     EXPECT_EQ(r.status, k.code) << k.name;
-    std::string text = k.text;
-    const std::string port = peer.Path(3).substr(15, peer.Path(3).find("\\Back") - 15);
-    text.replace(text.find("PORT"), 4, port);
-    EXPECT_EQ(c.dtl.ErrorText(r.status), text) << k.name;
+    EXPECT_EQ(c.dtl.ErrorText(r.status), k.text) << k.name;
     EXPECT_TRUE(c.data.empty()) << k.name;
   }
 }
 
 TEST(EnipWire, StaleReplyIsPassedOverAndCipErrorsKeepTheirStatus) {
-  ScriptedPeer peer([](const Bytes& m, int) {
+  ScriptedDevice peer([](const Bytes& m, int) {
     Action a = Answer(m, {0xD2, 0, 0x01, 1, 0x12, 0x03, 0x01});
     if (HeaderOf(m).command == kCmdSendRRData) {
       Bytes stale = a.writes[0];
@@ -301,7 +202,7 @@ TEST(EnipWire, StaleReplyIsPassedOverAndCipErrorsKeepTheirStatus) {
     }
     return a;
   });
-  Client c(peer.Path(9));
+  Client c(peer, PathTo(9));
   const DtlReply r = c.GetAll();
   EXPECT_EQ(r.status, 0x401u);
   EXPECT_EQ(r.extended, 0x0312);
@@ -309,27 +210,39 @@ TEST(EnipWire, StaleReplyIsPassedOverAndCipErrorsKeepTheirStatus) {
 
 TEST(EnipWire, IdleConnectionDroppedByThePeerIsReopenedOnce) {
   // The peer answers one request per connection, then closes it.
-  ScriptedPeer peer([](const Bytes& m, int) {
+  ScriptedDevice peer([](const Bytes& m, int) {
     Action a = Answer(m, kIdentityReply);
     a.close = HeaderOf(m).command == kCmdSendRRData;
     return a;
   });
-  Client c(peer.Path(3));
+  Client c(peer, PathTo(3));
   ASSERT_EQ(c.GetAll().status, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(c.GetAll().status, 0u) << c.dtl.ErrorText(c.GetAll().status);
   EXPECT_EQ(peer.connections(), 2);
   EXPECT_EQ(c.dtl.Stats().registrations, 2);
 }
 
 TEST(EnipWire, RefusedRegistration) {
-  ScriptedPeer peer([](const Bytes& m, int) {
+  ScriptedDevice peer([](const Bytes& m, int) {
     return Action{{ReplyTo(m, EncodeRegisterSession({}), kEncapUnsupportedProtocol)}};
   });
-  Client c(peer.Path(3));
+  Client c(peer, PathTo(3));
   const DtlReply r = c.GetAll();
   EXPECT_EQ(r.status, kLinkRejected);
   EXPECT_NE(c.dtl.ErrorText(r.status).find("unsupported protocol version"), std::string::npos);
+}
+
+// A device at its connection limit accepts the connection and closes it at
+// once: the text says what that most likely means.
+TEST(EnipWire, ConnectionClosedWhileOpeningSuggestsNoFreeConnections) {
+  ScriptedDevice peer([](const Bytes&, int) { return Action{{}, true}; });
+  Client c(peer, PathTo(3));
+  const DtlReply r = c.GetAll();
+  EXPECT_EQ(r.status, kLinkConnectionLost);
+  const std::string text = c.dtl.ErrorText(r.status);
+  EXPECT_NE(text.find("closed the connection while it was being opened"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("the device may have no free connections"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -491,10 +491,11 @@ TEST_F(ModuleLinkTest, WrittenImageReadsBackUnchanged) {
 
 // --- Heard configuration -------------------------------------------------
 
-TEST_F(ModuleLinkTest, HeardReadAsksForAttributeTwoAndZeroFillsAShortReply) {
+TEST_F(ModuleLinkTest, HeardReadAsksForAttributeTwoAndZeroFillsTheUnusedRacks) {
   ASSERT_TRUE(Open());
   dtl.requests.clear();
-  dtl.heard = {0x01, 0x00, 0x01, 0x00, 40, 8, 0x31};  // complete, one rack, cut short
+  // Complete, one rack, and only that rack's 14 bytes.
+  dtl.heard = {0x01, 0x00, 0x01, 0x00, 40, 8, 0x31, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0};
   HeardConfig heard{};
   ASSERT_TRUE(Link().ReadHeardConfig(heard).Ok());
   ASSERT_EQ(dtl.requests.size(), 1u);
@@ -507,8 +508,45 @@ TEST_F(ModuleLinkTest, HeardReadAsksForAttributeTwoAndZeroFillsAShortReply) {
   EXPECT_EQ(heard.Racks[0].ByteAddress, 40);
   EXPECT_EQ(heard.Racks[0].DLen, 8);
   EXPECT_EQ(heard.Racks[0].SlotCodes[0], 0x31);
-  EXPECT_EQ(heard.Racks[0].SlotCodes[1], 0);
-  EXPECT_EQ(heard.Racks[15].ByteAddress, 0);
+  EXPECT_EQ(heard.Racks[0].SlotAnalog[0], 0x01);
+  EXPECT_EQ(heard.Racks[1], HeardRack{});
+}
+
+// Bytes missing from racks the record announces would read as empty or
+// digital slots: a reply cut short is an error, not a success.
+TEST_F(ModuleLinkTest, HeardReplyShorterThanItsRacksIsIncomplete) {
+  ASSERT_TRUE(Open());
+  std::vector<uint8_t> twoRacks(kHeardConfigSize);
+  HeardConfig sent{};
+  sent.Status = 1;
+  sent.RackCount = 2;
+  sent.Racks[1].SlotCodes[0] = 0x33;
+  sent.Racks[1].SlotAnalog[0] = 0x11;  // two analog cards in the second rack
+  EncodeHeardConfig(sent, twoRacks.data());
+  const std::pair<std::size_t, std::string> cases[] = {
+      {26,
+       "The module's reply holds 26 bytes, but the 2 racks it announces need 32: the "
+       "module's heard record is incomplete."},
+      {31,
+       "The module's reply holds 31 bytes, but the 2 racks it announces need 32: the "
+       "module's heard record is incomplete."},
+      {3,
+       "The module's reply holds 3 bytes, but its status and rack count need 4: the "
+       "module's heard record is incomplete."},
+      {0,
+       "The module's reply holds 0 bytes, but its status and rack count need 4: the "
+       "module's heard record is incomplete."},
+  };
+  for (const auto& [size, text] : cases) {
+    SCOPED_TRACE(size);
+    dtl.heard.assign(twoRacks.begin(), twoRacks.begin() + static_cast<std::ptrdiff_t>(size));
+    HeardConfig heard{};
+    EXPECT_EQ(Link().ReadHeardConfig(heard).Error(), text);
+  }
+  dtl.heard.assign(twoRacks.begin(), twoRacks.begin() + 32);
+  HeardConfig heard{};
+  ASSERT_TRUE(Link().ReadHeardConfig(heard).Ok());
+  EXPECT_EQ(heard, sent);
 }
 
 TEST_F(ModuleLinkTest, FailedHeardReadReturnsTheStatusText) {

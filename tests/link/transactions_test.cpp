@@ -7,6 +7,7 @@
 #include "fake_dtl.h"
 #include "link/cipstatus.h"
 #include "link/link_texts.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -42,25 +43,13 @@ class FakeHost : public TransactionHost {
 // One rack with a digital input in slot A and an analog output in slot C,
 // both with a direction and a ControlLogix address.
 ConfigImage CompleteImage(const ModuleVariant& variant) {
-  ConfigImage image{};
-  ClearImage(image, variant);
-  image.NumRacks = 1;
-  RackRecord& rack = image.Racks[0];
-  rack.ByteAddress = 10;
-  rack.DLen = 3;
-  rack.ALen = 16;
-  rack.DSlotLen[0] = 1;
-  rack.IOTypeArray[0] = kDirInput;
-  rack.DSlotLen[2] = 2;
-  rack.ASlotLen[2] = 16;
-  rack.IOTypeArray[2] = kDirOutput;
-  rack.DigitalInputTable()[0] = {kAreaInput, 0, 2, 0, 1};
-  rack.AnalogOutputTable()[0] = {variant.outputArea, 0, 0, 1, 16};
-  for (int s = 0; s < kSlotsPerRack; ++s)
-    if (rack.DSlotLen[s] == 0) rack.IOTypeArray[s] = kDirUndefined;
-  StoreModuleName(image, "Press line");
-  UpdateCfgId(image);
-  return image;
+  using namespace test;
+  return ConfigBuilder(variant)
+      .Name("Press line")
+      .Rack(10, {kDI8, kEmpty, kAO})
+      .Entries(kDigitalInput, {{kAreaInput, 0, 2, 0, 1}})
+      .Entries(kAnalogOutput, {{variant.outputArea, 0, 0, 1, 16}})
+      .Build();
 }
 
 HeardConfig HeardTwoRacks(bool complete) {
@@ -417,6 +406,22 @@ TEST_F(TransactionsTest, AutoConfigurationReportsTheFailingStep) {
     EXPECT_EQ(ui.messages[1].icon, c.icon);
     EXPECT_FALSE(ui.busyDuringMessage);
   }
+}
+
+// A heard record cut after 26 bytes once turned the second rack's analog
+// card into a digital one and the auto configuration succeeded.
+TEST_F(TransactionsTest, HeardRecordCutShortFailsTheAutoConfiguration) {
+  const std::vector<uint8_t> whole = HeardBytes(HeardTwoRacks(true));
+  dtl.heard.assign(whole.begin(), whole.begin() + 26);
+  OpenLink();
+  EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Failed);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_NE(ui.messages[1].text.find("the module's heard record is incomplete"), std::string::npos)
+      << ui.messages[1].text;
+  EXPECT_EQ(ui.messages[1].title, "Read Heard Sentry Configuration");
+  EXPECT_EQ(ui.messages[1].icon, MsgIcon::Stop);
+  EXPECT_EQ(document.Image().NumRacks, 0u);
+  EXPECT_EQ(host.treeRebuilds, 0);
 }
 
 TEST_F(TransactionsTest, CancelledQuestionPathOrNewFileLeaveTheDocumentUntouched) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/slot_kinds.h"
-#include "rack_builder.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -33,21 +33,16 @@ bool AllUntouched(const CopyTable& t) {
 // A rack of twelve analog cards of the given direction; DSlotLen 1 keeps
 // the serial image small enough for sixteen of them.
 RackRecord AnalogRack(uint8_t byteAddress, uint8_t dir) {
-  RackRecord r = MakeRack(byteAddress, {});
-  for (int s = 0; s < kSlotsPerRack; ++s) {
-    r.DSlotLen[s] = 1;
-    r.ASlotLen[s] = 16;
-    r.IOTypeArray[s] = dir;
-  }
-  r.DLen = 12;
-  r.ALen = 192;
-  return r;
+  return MakeRack(byteAddress, std::vector<Card>(kSlotsPerRack, Card{1, 16, dir}));
 }
 
-TEST(Allocation, WorkedExampleInBothBuilds) {
+// The mixed rack at byte address 2 (16- and 8-bit inputs, an analog input,
+// an 8-bit output): inputs in I.Data from byte 4, the output in S.Data from
+// byte 20 (monitor) or O.Data from byte 2 (scanner).
+TEST(Allocation, MixedRackInBothBuilds) {
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
-    ConfigImage img = MakeImage(*v, "Line4", {ExampleRack()});
+    ConfigImage img = ConfigBuilder(*v).Name("Line4").Rack(MixedRack()).Build();
     FillAllEntries(img, kOld);
     RecordingUi ui;
     ASSERT_TRUE(AllocateLogixAddresses(img, *v, ui));
@@ -76,10 +71,12 @@ TEST(Allocation, BlocksFollowOnAcrossRacksAndKinds) {
   // an 8-bit one, so the analog outputs start at the next even offset.
   // Rack 1 has only outputs; rack 2 a slot without direction, which takes
   // no entry and no room.
-  ConfigImage img =
-      MakeImage(ScannerVariant(), "X",
-                {MakeRack(0, {kDI8, kDI8, kDO8, kDO32, kAO}), MakeRack(20, {kDO16, kAO, kAO}),
-                 MakeRack(40, {kD16Undefined, kDI16, kAI})});
+  ConfigImage img = ConfigBuilder(ScannerVariant())
+                        .Name("X")
+                        .Rack(0, {kDI8, kDI8, kDO8, kDO32, kAO})
+                        .Rack(20, {kDO16, kAO, kAO})
+                        .Rack(40, {kD16Undefined, kDI16, kAI})
+                        .Build();
   RecordingUi ui;
   ASSERT_TRUE(AllocateLogixAddresses(img, ScannerVariant(), ui));
   const auto& r0 = img.Racks[0];
@@ -104,13 +101,14 @@ TEST(Allocation, InputsEndingAt499StayInIOneByteMoreMovesTheRackToS) {
   // Ten racks of twelve 32-bit inputs fill I up to byte 484; the eleventh
   // rack's block ends exactly at 499, or one byte later.
   for (const bool oneMore : {false, true}) {
-    ConfigImage img = MakeImage(MonitorVariant(), "X", {});
-    for (int r = 0; r < 10; ++r)
-      img.Racks[img.NumRacks++] = MakeRack(
-          0, {kDI32, kDI32, kDI32, kDI32, kDI32, kDI32, kDI32, kDI32, kDI32, kDI32, kDI32, kDI32});
-    img.Racks[img.NumRacks++] = oneMore ? MakeRack(0, {kDI32, kDI32, kDI32, kDI16, kDI8, kDI8})
-                                        : MakeRack(0, {kDI32, kDI32, kDI32, kDI16, kDI8});
-    img.Racks[img.NumRacks++] = MakeRack(0, {kDO8});
+    ConfigBuilder racks(MonitorVariant());
+    racks.Name("X");
+    for (int r = 0; r < 10; ++r) racks.Rack(0, std::vector<Card>(kSlotsPerRack, kDI32));
+    if (oneMore)
+      racks.Rack(0, {kDI32, kDI32, kDI32, kDI16, kDI8, kDI8});
+    else
+      racks.Rack(0, {kDI32, kDI32, kDI32, kDI16, kDI8});
+    ConfigImage img = racks.Rack(0, {kDO8}).Build();
     RecordingUi ui;
     ASSERT_TRUE(AllocateLogixAddresses(img, MonitorVariant(), ui));
     const auto& last = img.Racks[10].DigitalInputTable();
@@ -136,9 +134,13 @@ TEST(Allocation, InputsEndingAt499StayInIOneByteMoreMovesTheRackToS) {
 TEST(Allocation, MonitorInputsOverflowIntoSAndLaterInputsStayThere) {
   // Two analog racks fill I to 388; the third moves to S and the small
   // fourth follows it there although it would still fit in I.
-  ConfigImage img = MakeImage(MonitorVariant(), "X",
-                              {AnalogRack(0, kDirInput), AnalogRack(12, kDirInput),
-                               AnalogRack(24, kDirInput), MakeRack(36, {kAI, kDO8, kAO})});
+  ConfigImage img = ConfigBuilder(MonitorVariant())
+                        .Name("X")
+                        .Rack(AnalogRack(0, kDirInput))
+                        .Rack(AnalogRack(12, kDirInput))
+                        .Rack(AnalogRack(24, kDirInput))
+                        .Rack(36, {kAI, kDO8, kAO})
+                        .Build();
   RecordingUi ui;
   ASSERT_TRUE(AllocateLogixAddresses(img, MonitorVariant(), ui));
   EXPECT_EQ(img.Racks[0].AnalogInputTable()[0].ClxOffset, 4);
@@ -154,8 +156,10 @@ TEST(Allocation, MonitorInputsOverflowIntoSAndLaterInputsStayThere) {
 TEST(Allocation, InputsOverflowingSStopWithEarlierBlocksNew) {
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
-    ConfigImage img = MakeImage(*v, "X", {});
-    for (int r = 0; r < 6; ++r) img.Racks[img.NumRacks++] = AnalogRack(uint8_t(r * 14), kDirInput);
+    ConfigBuilder racks(*v);
+    racks.Name("X");
+    for (int r = 0; r < 6; ++r) racks.Rack(AnalogRack(uint8_t(r * 14), kDirInput));
+    ConfigImage img = racks.Build();
     img.Racks[0].DSlotLen[11] = 2;  // now a digital input before the analog ones run
     img.Racks[0].ASlotLen[11] = 0;
     img.Racks[0].DLen = 13;
@@ -188,10 +192,14 @@ TEST(Allocation, OutputsOverflowingTheirAreaStop) {
   // byte 2. Three racks of twelve analog outputs cannot fit in either.
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(v->programName);
-    ConfigImage img =
-        MakeImage(*v, "X",
-                  {MakeRack(0, {kDI16, kDO16}), AnalogRack(4, kDirOutput),
-                   AnalogRack(16, kDirOutput), AnalogRack(28, kDirOutput), MakeRack(40, {kDO8})});
+    ConfigImage img = ConfigBuilder(*v)
+                          .Name("X")
+                          .Rack(0, {kDI16, kDO16})
+                          .Rack(AnalogRack(4, kDirOutput))
+                          .Rack(AnalogRack(16, kDirOutput))
+                          .Rack(AnalogRack(28, kDirOutput))
+                          .Rack(40, {kDO8})
+                          .Build();
     FillAllEntries(img, kOld);
     RecordingUi ui;
     EXPECT_FALSE(AllocateLogixAddresses(img, *v, ui));
@@ -219,14 +227,16 @@ TEST(Allocation, OutputsOverflowingTheirAreaStop) {
 TEST(Allocation, RacksWithoutCardsOfAKindNeedNoRoom) {
   // Monitor: inputs in S end at 404 and the digital outputs exactly at 499,
   // raised to 500. No rack has analog outputs, so nothing overflows.
-  ConfigImage img = MakeImage(MonitorVariant(), "X",
-                              {AnalogRack(0, kDirInput), AnalogRack(12, kDirInput),
-                               AnalogRack(24, kDirInput), AnalogRack(36, kDirInput)});
-  img.Racks[img.NumRacks++] = MakeRack(
-      48, {kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32});
-  img.Racks[img.NumRacks++] =
-      MakeRack(96, {kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32, kDO32});
-  img.Racks[img.NumRacks++] = MakeRack(144, {kDI8, kDO32, kDO16, kDO8});
+  ConfigImage img = ConfigBuilder(MonitorVariant())
+                        .Name("X")
+                        .Rack(AnalogRack(0, kDirInput))
+                        .Rack(AnalogRack(12, kDirInput))
+                        .Rack(AnalogRack(24, kDirInput))
+                        .Rack(AnalogRack(36, kDirInput))
+                        .Rack(48, std::vector<Card>(12, kDO32))
+                        .Rack(96, std::vector<Card>(10, kDO32))
+                        .Rack(144, {kDI8, kDO32, kDO16, kDO8})
+                        .Build();
   RecordingUi ui;
   EXPECT_TRUE(AllocateLogixAddresses(img, MonitorVariant(), ui));
   EXPECT_TRUE(ui.messages.empty());
@@ -236,7 +246,8 @@ TEST(Allocation, RacksWithoutCardsOfAKindNeedNoRoom) {
 }
 
 TEST(Allocation, StaleEntriesAfterADirectionChangeStay) {
-  ConfigImage img = MakeImage(MonitorVariant(), "X", {MakeRack(0, {kDI16, kDI16, kDI16})});
+  ConfigImage img =
+      ConfigBuilder(MonitorVariant()).Name("X").Rack(0, {kDI16, kDI16, kDI16}).Build();
   RecordingUi ui;
   ASSERT_TRUE(AllocateLogixAddresses(img, MonitorVariant(), ui));
   const CopyTableEntry third = img.Racks[0].DigitalInputTable()[2];
@@ -252,8 +263,8 @@ TEST(Allocation, StaleEntriesAfterADirectionChangeStay) {
 }
 
 TEST(Allocation, NoRacksWritesNothing) {
-  ConfigImage img = MakeImage(ScannerVariant(), "X", {});
-  img.Racks[0] = ExampleRack();  // beyond NumRacks
+  ConfigImage img = ConfigBuilder(ScannerVariant()).Name("X").Build();
+  img.Racks[0] = MixedRack();  // beyond NumRacks
   FillAllEntries(img, kOld);
   const ConfigImage before = img;
   RecordingUi ui;

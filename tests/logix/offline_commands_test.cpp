@@ -6,7 +6,7 @@
 
 #include "config/command_gates.h"
 #include "config/racks.h"
-#include "config/sample_config.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn {

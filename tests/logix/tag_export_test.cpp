@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "logix/allocation.h"
-#include "rack_builder.h"
+#include "support/config_builder.h"
+#include "support/file_text.h"
 #include "support/recording_ui.h"
 
 namespace krn {
@@ -61,33 +60,31 @@ std::vector<Row> RowsStartingWith(const std::vector<Row>& rows, const std::strin
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
+// The racks named `name`, with addresses allocated.
 ConfigImage Allocated(const ModuleVariant& v, std::initializer_list<RackRecord> racks,
                       std::string_view name = "Line4") {
-  ConfigImage img = MakeImage(v, name, racks);
+  ConfigBuilder builder(v);
+  builder.Name(name);
+  for (const RackRecord& r : racks) builder.Rack(r);
+  ConfigImage img = builder.Build();
   RecordingUi ui;
   EXPECT_TRUE(AllocateLogixAddresses(img, v, ui));
   return img;
 }
 
-TEST(TagExport, WorkedExampleInBothBuilds) {
+// The whole export of "Line4" with the mixed rack, the module in slot 3.
+TEST(TagExport, MixedRackInBothBuilds) {
   const TagExportOptions slot3{.moduleSlot = 3};
   const std::string monitor =
-      TagExportText(Allocated(MonitorVariant(), {ExampleRack()}), MonitorVariant(), slot3);
-  EXPECT_EQ(monitor, ReadFile(KRN_TEST_DATA_DIR "/logix/example_monitor.csv"));
+      TagExportText(Allocated(MonitorVariant(), {MixedRack()}), MonitorVariant(), slot3);
+  EXPECT_EQ(monitor, DataFileText("logix/mixed_rack_monitor.csv"));
   const std::string scanner =
-      TagExportText(Allocated(ScannerVariant(), {ExampleRack()}), ScannerVariant(), slot3);
-  EXPECT_EQ(scanner, ReadFile(KRN_TEST_DATA_DIR "/logix/example_scanner.csv"));
+      TagExportText(Allocated(ScannerVariant(), {MixedRack()}), ScannerVariant(), slot3);
+  EXPECT_EQ(scanner, DataFileText("logix/mixed_rack_scanner.csv"));
 }
 
 TEST(TagExport, InputOnlyLeavesOutControlRegisterAndOutputs) {
-  const ConfigImage img = Allocated(ScannerVariant(), {ExampleRack(), MakeRack(20, {kAO, kDI8})});
+  const ConfigImage img = Allocated(ScannerVariant(), {MixedRack(), MakeRack(20, {kAO, kDI8})});
   const auto full = Rows(TagExportText(img, ScannerVariant(), {.moduleSlot = 1}));
   const auto inputOnly =
       Rows(TagExportText(img, ScannerVariant(), {.moduleSlot = 1, .inputOnly = true}));
@@ -100,7 +97,7 @@ TEST(TagExport, InputOnlyLeavesOutControlRegisterAndOutputs) {
             (Row{"Line4_AO_Krn160", "", "local:1:O.Data[2]"}));
 
   // The monitor has no such choice.
-  const ConfigImage mon = Allocated(MonitorVariant(), {ExampleRack()});
+  const ConfigImage mon = Allocated(MonitorVariant(), {MixedRack()});
   EXPECT_EQ(TagExportText(mon, MonitorVariant(), {.moduleSlot = 3, .inputOnly = true}),
             TagExportText(mon, MonitorVariant(), {.moduleSlot = 3}));
 }
@@ -109,7 +106,7 @@ TEST(TagExport, WordLinesWhereACardCoversBitZero) {
   // Entries placed by hand: an 8-bit card at an odd offset, a 16-bit and a
   // 32-bit card at odd offsets, at the top and bottom of the bit addresses.
   ConfigImage img =
-      MakeImage(MonitorVariant(), "M", {MakeRack(0, {kDI8, kDI16}), MakeRack(251, {kDI32})});
+      ConfigBuilder(MonitorVariant()).Name("M").Rack(0, {kDI8, kDI16}).Rack(251, {kDI32}).Build();
   img.Racks[0].DigitalInputTable()[0] = {1, 0, 7, 0, 1};
   img.Racks[0].DigitalInputTable()[1] = {1, 0, 9, 0, 2};
   img.Racks[1].DigitalInputTable()[0] = {1, 0, 11, 0, 4};
@@ -186,7 +183,8 @@ TEST(TagExport, SectionOrderOfTheMonitor) {
 TEST(TagExport, StaleEntriesInTwoAreasKeepTheirOwnNumbers) {
   // Entries of one rack split over I and S (left by an earlier allocation):
   // each card keeps the name of its own bit address and no name repeats.
-  ConfigImage img = MakeImage(ScannerVariant(), "X", {MakeRack(4, {kDI16, kAI, kDI16, kAI})});
+  ConfigImage img =
+      ConfigBuilder(ScannerVariant()).Name("X").Rack(4, {kDI16, kAI, kDI16, kAI}).Build();
   img.Racks[0].DigitalInputTable()[0] = {2, 0, 40, 0, 2};
   img.Racks[0].DigitalInputTable()[1] = {1, 0, 4, 0, 2};
   img.Racks[0].AnalogInputTable()[0] = {2, 0, 60, 0, 16};
@@ -209,7 +207,7 @@ TEST(TagExport, QuotesInTheNameCannotBreakTheColumns) {
 }
 
 TEST(TagExport, WritesTheTextInOneGoAndReportsFailure) {
-  const ConfigImage img = Allocated(MonitorVariant(), {ExampleRack()});
+  const ConfigImage img = Allocated(MonitorVariant(), {MixedRack()});
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(WriteTagExport(img, MonitorVariant(), f, {.moduleSlot = 3}));

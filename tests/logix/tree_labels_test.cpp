@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rack_builder.h"
+#include "support/config_builder.h"
 
 namespace krn {
 namespace {

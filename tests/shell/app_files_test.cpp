@@ -123,8 +123,8 @@ TEST_F(AppFilesTest, PartlyReadFileAsksForANameOnItsFirstSave) {
   }
   ASSERT_TRUE(app->OpenDocumentFile(path));
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].text.find("Reading stopped at the end of " + path.toStdString()),
-            std::string::npos);
+  EXPECT_NE(ui.messages[0].text.find("\n\n" + path.toStdString() + ":"), std::string::npos)
+      << ui.messages[0].text;
   EXPECT_TRUE(Doc().IsModified());
   EXPECT_TRUE(Frame().isWindowModified());
   EXPECT_EQ(Image().NumRacks, 2u);

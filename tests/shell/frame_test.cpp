@@ -43,11 +43,14 @@ TEST_F(FrameTest, MenusAndToolbarInTheirOrder) {
     items << MenuTexts(a->menu());
   }
   EXPECT_EQ(menus, QStringList({"&File", "&Actions", "&View", "&Help"}));
+  // The comparison and I/O list commands come after the items the menus
+  // always had, which keep their places.
   EXPECT_EQ(items[0], QStringList({"&New File", "&Open File", "&Save File", "Save File &As",
-                                   "&Export Tags", "", "E&xit"}));
+                                   "&Export Tags", "", "E&xit", "Compare with &File...",
+                                   "Print I/O &List...", "Print Pre&view", "E&xport I/O List..."}));
   EXPECT_EQ(items[1],
             QStringList({"&Upload Config", "&Download Config", "&Start Auto Configuration",
-                         "Auto-allocate &Logix Addressing"}));
+                         "Auto-allocate &Logix Addressing", "Compare with &Module..."}));
   EXPECT_EQ(items[2], QStringList({"&Toolbar", "&Status Bar"}));
   EXPECT_EQ(items[3], QStringList({"&Help Topics", "&About Pacewell..."}));
   EXPECT_EQ(Action(kCmdFileSaveAs)->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));

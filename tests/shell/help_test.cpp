@@ -28,11 +28,19 @@ class HelpTest : public ShellTest {};
 // Every context number the program can ask for.
 std::vector<uint32_t> AllContexts() {
   std::vector<uint32_t> contexts;
-  for (int c : {136,   137,   139,   32781, 32783, 32784, 32785, 32787, 57600, 57601, 57603,
-                57604, 57616, 57617, 57664, 57665, 57667, 57669, 57670, 59392, 59393})
+  for (int c : {136,   137,   139,   32781, 32783, 32784, 32785, 32787, 32788, 32789, 57600, 57601,
+                57603, 57604, 57616, 57617, 57664, 57665, 57667, 57669, 57670, 59392, 59393})
     contexts.push_back(kHelpCommandBase + static_cast<uint32_t>(c));
-  for (int r : {100, 128, 130, 140, 149, 150})
+  // The I/O list commands.
+  for (int c : {57607, 57609, 32790})
+    contexts.push_back(kHelpCommandBase + static_cast<uint32_t>(c));
+  for (int r : {100, 128, 130, 140, 149, 150, 160, 161})
     contexts.push_back(kHelpResourceBase + static_cast<uint32_t>(r));
+  // The numbered messages: 151 a slot without direction, 152 the file format
+  // error, 164 the question before the module is cleared, 165 a slot without
+  // ControlLogix address, 202 the empty configuration's download, 203 and 204
+  // a heard card file out of range or overlapping, 205 the question before
+  // the addresses are cleared.
   for (int m : {151, 152, 164, 165, 202, 203, 204, 205})
     contexts.push_back(kHelpMessageBase + static_cast<uint32_t>(m));
   return contexts;

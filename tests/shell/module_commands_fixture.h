@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "config/document.h"
+#include "config/heard_config.h"
 #include "config/racks.h"
 #include "logix/allocation.h"
 #include "shell/browse/pathdialog.h"
@@ -36,6 +37,7 @@
 #include "shell/shell_document.h"
 #include "sim/heard_network.h"
 #include "stored_settings.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 // Failures show texts as texts.
@@ -175,11 +177,9 @@ inline void TypeFileName(QFileDialog* dialog, const QString& path) {
 // the second digital slot of each rack outputs) and addresses allocated.
 inline ConfigImage DemoConfiguration(const ModuleVariant& variant, bool directions,
                                      bool addresses) {
-  krn::test::RecordingUi ui;
-  ConfigImage image;
-  ClearImage(image, variant);
   const sim::HeardBytes heard = sim::EncodeHeardRecord(sim::DemoNetwork());
-  EXPECT_TRUE(BuildFromHeard(image, DecodeHeardConfig(heard.data()), variant, ui));
+  ConfigImage image =
+      krn::test::ConfigBuilder(variant).Heard(DecodeHeardConfig(heard.data())).Build();
   for (uint32_t r = 0; directions && r < image.NumRacks; ++r) {
     RackRecord& rack = image.Racks[r];
     for (int slot = 0; slot < kSlotsPerRack; ++slot)
@@ -187,6 +187,7 @@ inline ConfigImage DemoConfiguration(const ModuleVariant& variant, bool directio
         rack.IOTypeArray[slot] = (rack.ASlotLen[slot] != 0 || slot == 1) ? 1 : 0;
   }
   if (addresses) {
+    krn::test::RecordingUi ui;
     EXPECT_TRUE(AllocateLogixAddresses(image, variant, ui));
   }
   UpdateCfgId(image);

@@ -23,6 +23,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_document.h"
 #include "stored_settings.h"
+#include "support/config_builder.h"
 #include "support/recording_ui.h"
 
 namespace krn::shell::test {
@@ -33,25 +34,18 @@ namespace krn::shell::test {
 // they are allocated as well.
 inline ConfigImage SampleImage(const ModuleVariant& variant, int racks, bool directions,
                                bool addresses) {
-  ConfigImage image;
-  ClearImage(image, variant);
-  image.NumRacks = static_cast<uint32_t>(racks);
-  StoreModuleName(image, "Line4");
-  for (int r = 0; r < racks; ++r) {
-    RackRecord& rack = image.Racks[static_cast<std::size_t>(r)];
-    rack.ByteAddress = static_cast<uint8_t>(15 * r);
-    rack.DSlotLen = {2, 1, 2, 0, 4, 1, 0, 0, 0, 0, 0, 0};
-    rack.ASlotLen = {0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    rack.DLen = 10;
-    rack.ALen = 16;
-    rack.IOTypeArray.fill(kDirUndefined);
-    if (directions) rack.IOTypeArray = {0, 1, 0, 0xFF, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  }
+  using namespace krn::test;
+  ConfigBuilder builder(variant);
+  builder.Name("Line4");
+  for (int r = 0; r < racks; ++r)
+    builder.Rack(static_cast<uint8_t>(15 * r), {kDI16, kDO8, kAI, kEmpty, kDO32, kDI8});
+  if (!directions) builder.WithoutDirections();
+  ConfigImage image = builder.Build();
   if (addresses) {
-    krn::test::RecordingUi ui;
+    RecordingUi ui;
     AllocateLogixAddresses(image, variant, ui);
+    UpdateCfgId(image);
   }
-  UpdateCfgId(image);
   return image;
 }
 

@@ -1,15 +1,23 @@
 // The krnsim program itself: its options, its files and FLASH kept across
 // runs, driven through EnipDtl over loopback.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 
 #include "config/image.h"
+#include "config/image_checksum.h"
 #include "link/enip_dtl.h"
+#include "support/config_builder.h"
 #include "support/krnsim_process.h"
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
 #include "util/byte_order.h"
 
 namespace krn {
@@ -43,66 +51,46 @@ class Link {
   DtlTargetRecord record_;
 };
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("krnsim-" + std::to_string(::getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name, const std::string& content = {}) const {
-    const fs::path p = path_ / name;
-    if (!content.empty()) std::ofstream(p, std::ios::binary) << content;
-    return p.string();
-  }
-
- private:
-  fs::path path_;
-};
-
-// Runs krnsim with options that must be refused: exit status 2 and a message.
-std::pair<int, std::string> RunRefused(const std::string& options) {
-  const std::string command =
-      test::KrnsimProcess::Binary() + " --listen 127.0.0.1:0 " + options + " 2>&1 </dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
+// Options and files that must be refused: krnsim ends, before it listens,
+// with a status other than 0 and a message that names the fault.
 TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
-  TempDir dir;
-  const std::string shortHeard = dir.File("short.bin", std::string(100, '\0'));
-  const std::string badNetwork = dir.File("bad.txt", "cardfile 0 8\ncardfile 9 64\n");
-  const std::string badFlash = dir.File("flash.bin", "xyz");
-  const std::pair<std::string, std::string> cases[] = {
-      {"--fail 0x37:1", "is not SERVICE:N:GENERAL[:EXTENDED]"},
-      {"--silent 0x37:0", "is not a request number"},
-      {"--heard " + shortHeard, "holds 100 bytes; a heard record has 228"},
-      {"--network " + badNetwork, "line 2: unknown slot \"64\""},
-      {"--flash " + badFlash, "is not a 6824-byte configuration image"},
-      {"--slot 17", "--slot"},
-      {"--variant other", "--variant"},
+  test::TempDir dir;
+  const std::string shortHeard = dir.Write("short.bin", std::string(100, '\0'));
+  const std::string badNetwork = dir.Write("bad.txt", "cardfile 0 8\ncardfile 9 64\n");
+  const std::string badFlash = dir.Write("flash.bin", "xyz");
+  const std::string fifo = dir.Path("fifo");
+  ::mkfifo(fifo.c_str(), 0600);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--fail", "0x37:1"}, "is not SERVICE:N:GENERAL[:EXTENDED]"},
+      {{"--silent", "0x37:0"}, "is not a request number"},
+      {{"--heard", shortHeard}, "holds 100 bytes; a heard record has 228"},
+      {{"--network", badNetwork}, "line 2: unknown slot \"64\""},
+      {{"--flash", badFlash}, "is not a 6824-byte configuration image"},
+      {{"--slot", "17"}, "--slot"},
+      {{"--variant", "other"}, "--variant"},
+      {{"--flash", fifo}, "is not a file"},  // and is not waited for
+      {{"--idle-timeout", "-1"}, "--idle-timeout"},
+      {{"--idle-timeout", "86401"}, "--idle-timeout"},
   };
   for (const auto& [options, message] : cases) {
-    const auto [status, output] = RunRefused(options);
-    EXPECT_NE(status, 0) << options;
-    EXPECT_NE(output.find(message), std::string::npos) << options << ": " << output;
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0"};
+    args.insert(args.end(), options.begin(), options.end());
+    const test::ProgramRun run = test::RunProgram("krnsim", args, std::chrono::seconds(10));
+    const std::string output = run.out + run.err;
+    EXPECT_NE(run.exitCode, 0) << options[0];
+    EXPECT_NE(output.find(message), std::string::npos) << options[0] << ": " << output;
   }
 }
 
 TEST(Krnsim, FlashIsKeptAcrossRuns) {
-  TempDir dir;
-  const std::string flash = dir.File("flash.bin");
-  ImageBytes image{};
-  ConfigImage config;
-  ClearImage(config, ScannerVariant());
-  config.NumRacks = 3;
-  EncodeImage(config, image.data());
-  uint32_t sum = 0;
-  for (std::size_t i = 0; i < kImageSize; i += 4) sum += GetLe32(image.data() + i);
-  PutLe32(image.data() + 6820, 0u - sum);
+  test::TempDir dir;
+  const std::string flash = dir.Path("flash.bin");
+  ImageBytes image = EncodeImage(test::ConfigBuilder(ScannerVariant())
+                                     .Rack(0, {test::kDI8})
+                                     .Rack(8, {test::kDO16})
+                                     .Rack(16, {test::kAI})
+                                     .Build());
+  SealImageChecksum(image.data());
 
   {
     test::KrnsimProcess sim({"--variant", "scanner", "--flash", flash});
@@ -132,10 +120,28 @@ TEST(Krnsim, FlashIsKeptAcrossRuns) {
   EXPECT_EQ(reply, Bytes(image.begin(), image.begin() + 16));
 }
 
+TEST(Krnsim, IdleConnectionsAreClosedAfterTheIdleTimeOut) {
+  test::KrnsimProcess sim({"--idle-timeout", "1"});
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(sim.Port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const auto start = std::chrono::steady_clock::now();
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);  // closed by krnsim
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  ::close(fd);
+}
+
 TEST(Krnsim, NetworkFileIdentityAndSlotOptions) {
-  TempDir dir;
+  test::TempDir dir;
   const std::string network =
-      dir.File("net.txt", "# two card files\ncardfile 4 32 A16\ncardfile 100 8 8 dlen=2\n");
+      dir.Write("net.txt", "# two card files\ncardfile 4 32 A16\ncardfile 100 8 8 dlen=2\n");
   test::KrnsimProcess sim({"--slot", "12", "--network", network, "--scan-polls", "1",
                            "--product-code", "77", "--product-name", "OTHER-MODULE"});
   ASSERT_TRUE(sim.Start()) << sim.error();

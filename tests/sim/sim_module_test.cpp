@@ -2,8 +2,11 @@
 // router with the same codec the client uses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "config/image.h"
 #include "link/enip/cip_message.h"
@@ -13,6 +16,7 @@
 #include "sim/fault_plan.h"
 #include "sim/heard_network.h"
 #include "sim/sim_chassis.h"
+#include "support/temp_dir.h"
 #include "util/byte_order.h"
 
 namespace krn::sim {
@@ -301,11 +305,10 @@ TEST(HeardNetwork, TextErrorsNameTheLine) {
 }
 
 TEST(SimModuleFlash, KeptInItsFileAcrossRuns) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("krnsim-flash-" + std::to_string(::getpid()) + ".bin");
-  std::filesystem::remove(path);
+  krn::test::TempDir dir;
+  const std::string path = dir.Path("flash.bin");
   ModuleSettings s;
-  s.flashPath = path.string();
+  s.flashPath = path;
   ImageBytes image{};
   image[7] = 0x77;
   {
@@ -318,7 +321,7 @@ TEST(SimModuleFlash, KeptInItsFileAcrossRuns) {
   }
   EXPECT_EQ(std::filesystem::file_size(path), kImageSize);
   {
-    std::FILE* f = std::fopen(path.string().c_str(), "r+b");
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
@@ -332,7 +335,53 @@ TEST(SimModuleFlash, KeptInItsFileAcrossRuns) {
   std::string error;
   EXPECT_FALSE(m.LoadFlash(error));
   EXPECT_NE(error.find("not a 6824-byte"), std::string::npos);
-  std::filesystem::remove(path);
+}
+
+// FLASH goes through the project's safe writer: a link planted where a
+// fixed temporary name used to be is never written through, and two
+// simulators on one FLASH file never share a temporary.
+TEST(SimModuleFlash, StoredThroughAUniqueTemporaryFile) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("krnsim-flash-dir-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string flash = (dir / "flash.bin").string();
+  const std::string victim = (dir / "victim.txt").string();
+  std::ofstream(victim) << "keep me";
+  std::filesystem::create_symlink(victim, flash + ".tmp");
+
+  ModuleSettings s;
+  s.flashPath = flash;
+  SimModule a(s);
+  SimModule b(s);
+  ImageBytes image{};
+  image[9] = 0x99;
+  a.SetFlash(image);
+  ASSERT_EQ(a.Request({0x35, kConfigClass, {}}).general, 0) << a.storeError();
+  std::ifstream in(victim);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_TRUE(kept == "keep me") << "the link's target was written through";
+  EXPECT_TRUE(std::filesystem::is_symlink(flash + ".tmp"));
+  EXPECT_EQ(std::filesystem::file_size(flash), kImageSize);
+
+  std::atomic<int> failures{0};
+  auto storeMany = [&failures](SimModule& m) {
+    for (int i = 0; i < 40; ++i)
+      if (m.Request({0x35, kConfigClass, {}}).general != 0) ++failures;
+  };
+  std::thread other([&] { storeMany(b); });
+  storeMany(a);
+  other.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(std::filesystem::file_size(flash), kImageSize);
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u);  // FLASH, the victim and the planted link: no temporary left
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -26,14 +27,20 @@ namespace {
 using namespace krn::enip;
 using Bytes = std::vector<uint8_t>;
 
+ServerSettings WithStall(std::chrono::milliseconds stall) {
+  ServerSettings s;
+  s.stallTimeout = stall;
+  return s;
+}
+
 class RunningServer {
  public:
-  explicit RunningServer(std::chrono::milliseconds stall = std::chrono::milliseconds(10000)) {
+  explicit RunningServer(std::chrono::milliseconds stall = std::chrono::milliseconds(10000))
+      : RunningServer(WithStall(stall)) {}
+  explicit RunningServer(ServerSettings s) {
     ModuleSettings settings;
     chassis.Insert(3, std::make_unique<SimModule>(settings));
-    ServerSettings s;
     s.port = 0;
-    s.stallTimeout = stall;
     server = std::make_unique<SimServer>(chassis, s);
     std::string error;
     EXPECT_TRUE(server->Start(error)) << error;
@@ -67,6 +74,7 @@ class RawClient {
     }
   }
   ~RawClient() { close(fd_); }
+  int fd() const { return fd_; }
   void Send(const Bytes& b) {
     EXPECT_EQ(sendto(fd_, b.data(), b.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr_),
                      sizeof addr_),
@@ -196,6 +204,84 @@ TEST(SimServer, ClientStallingMidMessageIsDropped) {
   EXPECT_TRUE(stalled.ClosedByPeer(5000));
   // A connection idle between messages is not stalled.
   EXPECT_NE(Register(idle), 0u);
+}
+
+// True when the connection still answers (a ListIdentity).
+bool Answered(RawClient& c) {
+  c.Send(Message(kCmdListIdentity, 0, {}));
+  return !c.Receive().empty();
+}
+
+// Waits up to `ms` for `condition`.
+bool Eventually(const std::function<bool()>& condition, int ms = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(SimServer, IdleConnectionIsClosedAfterTheInactivityTimeOut) {
+  ServerSettings settings;
+  settings.idleTimeout = std::chrono::milliseconds(300);
+  RunningServer s(settings);
+  RawClient client(s.server->port());
+  ASSERT_NE(Register(client), 0u);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(client.ClosedByPeer(5000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_TRUE(Eventually([&] { return s.server->connectionsOpen() == 0; }));
+}
+
+// Idle clients at the connection limit once locked everyone else out for as
+// long as they stayed.
+TEST(SimServer, AtTheLimitANewClientTakesThePlaceOfTheLongestIdle) {
+  ServerSettings settings;
+  settings.maxConnections = 2;
+  settings.replaceIdleAfter = std::chrono::milliseconds(300);
+  RunningServer s(settings);
+  RawClient first(s.server->port());
+  ASSERT_NE(Register(first), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  RawClient second(s.server->port());
+  ASSERT_NE(Register(second), 0u);
+
+  // Nobody idle long enough yet: the newcomer is turned away.
+  RawClient early(s.server->port());
+  EXPECT_TRUE(early.ClosedByPeer(2000));
+  EXPECT_EQ(s.server->connectionsReplaced(), 0);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(Answered(second));  // traffic: `second` is no longer idle
+  RawClient late(s.server->port());
+  EXPECT_NE(Register(late), 0u);
+  EXPECT_TRUE(first.ClosedByPeer(2000));  // the one idle longest made room
+  EXPECT_EQ(s.server->connectionsReplaced(), 1);
+  EXPECT_TRUE(Answered(second));
+}
+
+// A client that sends requests but never reads the replies once held its
+// server thread in a blocking write forever.
+TEST(SimServer, ClientThatNeverReadsIsDroppedAfterTheStallTimeOut) {
+  RunningServer s(std::chrono::milliseconds(300));
+  RawClient greedy(s.server->port());
+  const uint32_t session = Register(greedy);
+  ASSERT_NE(session, 0u);
+  const int small = 4096;
+  setsockopt(greedy.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  // Identity requests until the server can send no more (and this side
+  // cannot either): the server's replies fill both buffers.
+  const Bytes request = Message(kCmdSendRRData, session,
+                                EncodeSendRRData(5, Bytes{0x01, 0x02, 0x20, 0x01, 0x24, 0x01}));
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    if (send(greedy.fd(), request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) break;
+  }
+  EXPECT_TRUE(Eventually([&] { return s.server->connectionsOpen() == 0; }, 5000));
+  // Others are served as before.
+  RawClient other(s.server->port());
+  EXPECT_NE(Register(other), 0u);
 }
 
 TEST(SimServer, ListIdentityOverTcpAndUdp) {

@@ -8,74 +8,40 @@
 //   std::string path = sim.Path(4);  // "ENET\127.0.0.1:PORT\Backplane\4"
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/process_runner.h"
 
 namespace krn::test {
 
 class KrnsimProcess {
  public:
   explicit KrnsimProcess(std::vector<std::string> options = {}) : options_(std::move(options)) {}
-  ~KrnsimProcess() { Stop(); }
   KrnsimProcess(const KrnsimProcess&) = delete;
   KrnsimProcess& operator=(const KrnsimProcess&) = delete;
 
   // Starts krnsim and waits (at most 10 s) until it listens.
   bool Start() {
     Stop();
-    int out[2];
-    if (pipe(out) != 0) return Failed("pipe failed");
-    std::vector<std::string> args = {Binary(), "--listen", "127.0.0.1:0"};
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0"};
     args.insert(args.end(), options_.begin(), options_.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-      close(out[0]);
-      pid_ = -1;
-      return Failed("cannot start " + args[0]);
-    }
-    const bool ok = ReadPort(out[0]);
-    close(out[0]);
+    // Its diagnostics go to the test's log.
+    if (!process_.Start("krnsim", args, ChildProcess::Stderr::kInherited))
+      return Failed(process_.error());
+    const bool ok = ReadPort(process_.OutFd());
+    process_.CloseOut();
     if (!ok) Stop();
     return ok;
   }
 
   // SIGTERM, then SIGKILL when it has not ended within 5 s.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Stop() { process_.Stop(); }
 
   uint16_t Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -84,8 +50,6 @@ class KrnsimProcess {
     return "ENET\\" + Address() + "\\Backplane\\" + std::to_string(slot);
   }
   const std::string& error() const { return error_; }
-
-  static std::string Binary() { return std::string(KRN_BIN_DIR) + "/krnsim"; }
 
  private:
   bool Failed(const std::string& message) {
@@ -114,7 +78,7 @@ class KrnsimProcess {
   }
 
   std::vector<std::string> options_;
-  pid_t pid_ = -1;
+  ChildProcess process_;
   uint16_t port_ = 0;
   std::string error_;
 };

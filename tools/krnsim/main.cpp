@@ -42,7 +42,11 @@ option may be given several times.
 The bridge in slot 0 answers ListIdentity (TCP and UDP), RegisterSession and
 SendRRData and routes Unconnected_Send over the backplane; an empty slot
 answers with general status 01, extended 0312. A client that stalls in the
-middle of a message for 10 s is disconnected.
+middle of a message, or leaves a reply unread, for 10 s is disconnected. A
+connection without traffic for the --idle-timeout is closed. With 64
+connections open, a new client takes the place of the one idle longest when
+that one has been idle for over 10 s; otherwise it is turned away (closed at
+once).
 
 The first line on stdout is "listening on HOST:PORT". SIGINT or SIGTERM stop.)";
 
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
   int slot = 3;
   std::string heardFile, networkFile, flashFile, productName;
   uint32_t scanPolls = 3;
+  unsigned idleTimeoutSeconds = 120;
   uint16_t productCode = 0;
   std::vector<std::string> fails, silents, drops;
 
@@ -98,6 +103,11 @@ int main(int argc, char** argv) {
   app.add_option("--scan-polls", scanPolls,
                  "Heard reads until the auto-scan completes "
                  "(0: never completes)")
+      ->capture_default_str();
+  app.add_option("--idle-timeout", idleTimeoutSeconds,
+                 "Seconds without traffic after which a connection is closed (the "
+                 "EtherNet/IP encapsulation inactivity time-out; 0: never)")
+      ->check(CLI::Range(0u, 86400u))
       ->capture_default_str();
   app.add_option("--fail", fails,
                  "SERVICE:N:GENERAL[:EXTENDED]  the N-th request of SERVICE "
@@ -154,6 +164,7 @@ int main(int argc, char** argv) {
   }
 
   sim::ServerSettings serverSettings;
+  serverSettings.idleTimeout = std::chrono::seconds(idleTimeoutSeconds);
   const auto listenAt = enip::ParseHostPort(listen);
   if (!listenAt) return Fail("--listen \"" + listen + "\" is not HOST:PORT");
   serverSettings.host = listenAt->host;

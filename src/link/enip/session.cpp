@@ -96,15 +96,27 @@ SessionResult EnipSession::Exchange(uint16_t command, std::span<const uint8_t> d
   }
 }
 
+SessionResult EnipSession::ResetWhileConnecting(const std::string& detail) {
+  Drop();
+  return {kLinkConnectionLost,
+          device_ + " closed the connection while it was being opened" + detail +
+              "; the device may have no free connections: close other programs connected to "
+              "it, or wait until it drops idle ones, and try again"};
+}
+
 SessionResult EnipSession::Open(Clock::time_point deadline, uint32_t timeoutMs) {
   session_ = 0;
   ChannelResult r = channel_->Connect(deadline);
+  if (r.status == ChannelStatus::Lost)
+    return ResetWhileConnecting(r.detail.empty() ? "" : " (" + r.detail + ")");
   if (!r.ok()) return ChannelFailure(r, "connection", timeoutMs);
   ++stats_.connects;
   std::vector<uint8_t> reply;
   bool sent = false;
   SessionResult s =
       Exchange(kCmdRegisterSession, EncodeRegisterSession({}), reply, deadline, timeoutMs, sent);
+  // A device at its connection limit accepts and at once closes or resets.
+  if (s.code == kLinkConnectionLost) return ResetWhileConnecting("");
   if (!s.ok()) return s;
   auto data = DecodeRegisterSession(reply);
   if (!data || data->protocolVersion != kProtocolVersion || session_ == 0) {

@@ -51,6 +51,7 @@ class EnipSession {
                          uint32_t timeoutMs, bool& sent);
   SessionResult ChannelFailure(const ChannelResult& r, const char* during, uint32_t timeoutMs);
   SessionResult Malformed(const std::string& what);
+  SessionResult ResetWhileConnecting(const std::string& detail);
   void Drop();
 
   std::unique_ptr<Channel> channel_;

@@ -27,3 +27,5 @@ taking turns; each scan is shorter, each push/pull card is served less often.</l
 set(KRN_HELP_INPUT_ONLY [=[<p><b>Input Only</b>: check it to leave out the scanner's control
 register and every output in O.Data, for a controller program that only reads the serial
 inputs.</p>]=])
+set(KRN_HELP_CLI "pacewell-cli")
+set(KRN_HELP_RUNTIME_OPTION_LINE "the runtime option (One or All P-P per scan), ")

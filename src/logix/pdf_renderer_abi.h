@@ -1,0 +1,18 @@
+// The entry point of the PDF renderer module that the command-line
+// companion loads when it is asked for a PDF: the command line itself links
+// no Qt, so its other commands (and HTML output) run where Qt is absent.
+// The module and the program come from one build; the name carries a
+// version so that a stale module is refused rather than misread.
+#pragma once
+
+#include <string>
+
+#include "logix/print_document.h"
+
+// Lays `document` out on A4 pages and returns the PDF file's bytes in
+// `pdf`; false with a reason in `error` when it could not.
+using KrnPrintDocumentPdfFn = bool (*)(const krn::PrintDocument* document, std::string* pdf,
+                                       std::string* error);
+inline constexpr const char* kKrnPrintDocumentPdfSymbol = "KrnPrintDocumentPdfV1";
+// The module's file, relative to the folder of the program.
+inline constexpr const char* kKrnPdfRendererPath = "../lib/krn735/krn-io-list-pdf.so";

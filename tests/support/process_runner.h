@@ -1,0 +1,197 @@
+// Runs the build's programs (lookwell-cli, pacewell-cli, krnsim) as a user
+// would: the real binary, stdin from /dev/null (no terminal to answer a
+// question), stdout and stderr captured through pipes.
+//
+//   ProgramRun run = RunProgram("lookwell-cli", {"signature", path});
+//   EXPECT_EQ(run.exitCode, 0) << run.err;
+//
+// ChildProcess keeps a program running beside the test (krnsim) and ends it
+// when the object goes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace krn::test {
+
+// The path of a program: one of the build's by its name ("lookwell-cli"),
+// any other by its path (or, for a tool such as pdftotext, its name on PATH).
+inline std::string ProgramPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const std::string built = std::string(KRN_BIN_DIR) + "/" + program;
+  return ::access(built.c_str(), X_OK) == 0 ? built : program;
+}
+
+class ChildProcess {
+ public:
+  // Where the child's stderr goes: a pipe the test reads, or the test's own
+  // stderr (a long-running server whose diagnostics belong in the test log).
+  enum class Stderr { kCaptured, kInherited };
+
+  ChildProcess() = default;
+  ~ChildProcess() {
+    Stop();
+    CloseOut();
+    CloseErr();
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts `program` of the build with `args`, its stdin read from
+  // `stdinPath`; false with error() set when it cannot be started.
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             Stderr stderrTo = Stderr::kCaptured, const std::string& stdinPath = "/dev/null") {
+    Stop();
+    CloseOut();
+    CloseErr();
+    const std::string binary = ProgramPath(program);
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    // Close-on-exec: the child keeps only its duplicated 1 and 2, so the
+    // test sees the end of the output when the child ends.
+    if (::pipe2(out, O_CLOEXEC) != 0) return Failed("pipe failed: " + ErrnoText());
+    if (stderrTo == Stderr::kCaptured && ::pipe2(err, O_CLOEXEC) != 0) {
+      ::close(out[0]);
+      ::close(out[1]);
+      return Failed("pipe failed: " + ErrnoText());
+    }
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (err[1] >= 0) posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    const int rc = posix_spawnp(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (err[1] >= 0) ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    if (rc != 0) {
+      pid_ = -1;
+      CloseOut();
+      CloseErr();
+      return Failed("cannot start " + binary + ": " + std::strerror(rc));
+    }
+    return true;
+  }
+
+  // The read ends of the child's stdout and (when captured) stderr; -1 once
+  // closed.
+  int OutFd() const { return out_; }
+  int ErrFd() const { return err_; }
+  void CloseOut() { CloseFd(out_); }
+  void CloseErr() { CloseFd(err_); }
+
+  // Waits for the end: the exit status, or 128 + the signal that ended it.
+  int Wait() {
+    if (pid_ <= 0) return status_;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+  }
+
+  // Ends it: SIGTERM, then SIGKILL when it has not ended within `grace`.
+  void Stop(std::chrono::milliseconds grace = std::chrono::seconds(5)) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+
+  bool Running() const { return pid_ > 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  static std::string ErrnoText() { return std::strerror(errno); }
+  static void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  bool Failed(const std::string& message) {
+    error_ = message;
+    return false;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  int status_ = -1;
+  std::string error_;
+};
+
+struct ProgramRun {
+  int exitCode = -1;  // 128 + N when signal N ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` of the build to its end and returns what it wrote. A
+// program still running after `limit` is killed, and `err` says so, so that
+// a program waiting for an answer fails the test instead of hanging it.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             std::chrono::milliseconds limit = std::chrono::seconds(60),
+                             const std::string& stdinPath = "/dev/null") {
+  ProgramRun run;
+  ChildProcess child;
+  if (!child.Start(program, args, ChildProcess::Stderr::kCaptured, stdinPath)) {
+    run.err = child.error();
+    return run;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (child.OutFd() >= 0 || child.ErrFd() >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      child.Stop(std::chrono::milliseconds(0));
+      run.exitCode = child.Wait();
+      run.err += "\n[" + program + " did not end within " + std::to_string(limit.count()) +
+                 " ms and was killed]\n";
+      return run;
+    }
+    pollfd fds[2] = {{child.OutFd(), POLLIN, 0}, {child.ErrFd(), POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        i == 0 ? child.CloseOut() : child.CloseErr();
+      }
+    }
+  }
+  run.exitCode = child.Wait();
+  return run;
+}
+
+}  // namespace krn::test
