@@ -23,17 +23,24 @@ using asio::ip::udp;
 
 namespace {
 
+// A reply to a SendRRData: the answer to a CIP request, which --latency delays.
+bool IsRequestAnswer(const std::vector<uint8_t>& reply) {
+  const auto header = enip::DecodeEncapHeader(reply);
+  return header && header->command == enip::kCmdSendRRData;
+}
+
 // One client connection, served by its own thread with plain blocking
 // calls: one receive per request and one send per reply. The chassis is
 // shared, so every message is handled under the chassis lock.
 class Client {
  public:
   Client(tcp::socket socket, SimChassis& chassis, std::mutex& chassisMutex,
-         std::chrono::milliseconds stallTimeout)
+         const ServerSettings& settings)
       : socket_(std::move(socket)),
         connection_(chassis),
         chassisMutex_(chassisMutex),
-        stallTimeout_(stallTimeout) {}
+        stallTimeout_(settings.stallTimeout),
+        replyLatency_(settings.replyLatency) {}
 
   void Serve() {
     asio::error_code ec;
@@ -87,6 +94,8 @@ class Client {
     }
     for (const SimOutput& out : outputs) {
       if (out.kind == SimOutput::Kind::Close) return false;
+      if (replyLatency_.count() > 0 && IsRequestAnswer(out.bytes))
+        std::this_thread::sleep_for(replyLatency_);
       asio::write(socket_, asio::buffer(out.bytes), ec);
       if (ec) return false;
     }
@@ -108,6 +117,7 @@ class Client {
   SimConnection connection_;
   std::mutex& chassisMutex_;
   std::chrono::milliseconds stallTimeout_;
+  std::chrono::milliseconds replyLatency_;
   Clock::time_point stallDeadline_{};
   std::array<uint8_t, 4096> buffer_{};
   std::mutex closeMutex_;
@@ -139,8 +149,8 @@ struct SimServer::Impl {
         } else {
           // A client that does not read its replies cannot hold a send forever.
           SetSendTimeout(socket);
-          auto client = std::make_unique<Client>(std::move(socket), chassis, chassisMutex,
-                                                 settings.stallTimeout);
+          auto client =
+              std::make_unique<Client>(std::move(socket), chassis, chassisMutex, settings);
           Client* raw = client.get();
           clients.push_back({std::move(client), std::thread([raw] { raw->Serve(); })});
         }

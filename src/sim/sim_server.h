@@ -23,6 +23,10 @@ struct ServerSettings {
   uint16_t port = 44818;  // 0: any free port
   std::chrono::milliseconds stallTimeout{10000};
   std::size_t maxConnections = 64;
+  // Each answer to a SendRRData (every CIP request through the bridge) goes
+  // out this much later, as a real bridge answers in a few milliseconds. The
+  // wait is the connection's own: it never holds up another connection.
+  std::chrono::milliseconds replyLatency{0};
 };
 
 class SimServer {
