@@ -76,6 +76,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterLinkCommands(app, ctx);
   RegisterBrowseCommand(app, ctx);
   RegisterCompareCommands(app, ctx);
+  RegisterPlantCommands(app, ctx);
 
   try {
     app.parse(argc, argv);
