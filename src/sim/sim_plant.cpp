@@ -246,7 +246,7 @@ struct SimPlant::Impl {
         c.chassis = std::make_unique<SimChassis>();
         c.chassis->bridgeIdentity().serialNumber +=
             static_cast<uint32_t>(n - 1) * kChassisSerialStep;
-        const ModuleKind first = settings.both ? ModuleKind::Monitor : settings.kind;
+        const ModuleKind first = settings.both ? ModuleKind::Monitor : settings.module.kind;
         auto module = MakeModule(n, first, settings.slot, error);
         if (!module) return false;
         c.chassis->Insert(settings.slot, std::move(module));

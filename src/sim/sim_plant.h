@@ -32,9 +32,8 @@ struct PlantSettings {
   // of each chassis.
   ServerSettings server;
   int chassisCount = 1;
-  // A monitor or a scanner in `slot`; with `both`, a monitor in `slot` and
-  // a scanner in the next one.
-  ModuleKind kind = ModuleKind::Monitor;
+  // The module of `module.kind` in `slot`; with `both`, a monitor in `slot`
+  // and a scanner in the next one.
   bool both = false;
   int slot = 3;
   // What every module shares: identity overrides, scan polls, and the serial
