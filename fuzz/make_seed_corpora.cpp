@@ -45,9 +45,7 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
 
 class QuietUi : public UserInterface {
  public:
-  MsgResult Show(const UserMessage&) override {
-    return MsgResult::Ok;
-  }
+  MsgResult Show(const UserMessage&) override { return MsgResult::Ok; }
   void BeginBusy() override {}
   void EndBusy() override {}
   std::optional<std::string> ChooseModulePath() override { return std::nullopt; }

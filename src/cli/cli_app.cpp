@@ -77,6 +77,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterBrowseCommand(app, ctx);
   RegisterCompareCommands(app, ctx);
   RegisterReportCommands(app, ctx);
+  RegisterPlantCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

@@ -2,6 +2,7 @@
 // variant, the terminal's user interface and the exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/module_variant.h"
@@ -10,7 +11,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace krn::cli {
 
@@ -50,6 +52,14 @@ void RegisterLinkCommands(CLI::App& app, CliContext& ctx);
 void RegisterBrowseCommand(CLI::App& app, CliContext& ctx);
 void RegisterCompareCommands(CLI::App& app, CliContext& ctx);
 void RegisterReportCommands(CLI::App& app, CliContext& ctx);
+void RegisterPlantCommands(CLI::App& app, CliContext& ctx);
+
+// The plant form of `verify` (--devices FILE --against DIR) beside its
+// single-module form (--path P FILE). The function returned runs the plant
+// form when its options were given and tells whether it did; it refuses a
+// `verify` given neither form.
+std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, CLI::Option* path,
+                                            CLI::Option* file, const bool& quiet);
 
 int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** argv);
 

@@ -93,16 +93,18 @@ void RegisterCompareCommands(CLI::App& app, CliContext& ctx) {
 
   auto* verify = app.add_subcommand(
       "verify",
-      "Compare a configuration file with the one in the module's FLASH (FILE -> module); "
-      "only reads the module");
-  verify
-      ->add_option("--path", a->path,
-                   "module path DRIVER\\ADDRESS\\Backplane\\SLOT, e.g. "
-                   "ENET\\192.168.1.20\\Backplane\\3")
-      ->required();
-  verify->add_option("FILE", a->first, fileHelp)->required();
+      "Compare a configuration file with the one in the module's FLASH (FILE -> module), or "
+      "every module of a plant with its backup (--devices, --against; backup -> module); only "
+      "reads the modules");
+  auto* path = verify->add_option("--path", a->path,
+                                  "module path DRIVER\\ADDRESS\\Backplane\\SLOT, e.g. "
+                                  "ENET\\192.168.1.20\\Backplane\\3");
+  auto* file = verify->add_option("FILE", a->first, fileHelp);
   verify->add_flag("--quiet,-q", a->quiet, quietHelp);
-  verify->callback([&ctx, a] { VerifyCommand(ctx, *a); });
+  const std::function<bool()> plant = AddPlantVerifyOptions(*verify, ctx, path, file, a->quiet);
+  verify->callback([&ctx, a, plant] {
+    if (!plant()) VerifyCommand(ctx, *a);
+  });
 }
 
 }  // namespace krn::cli

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kSimDriver = "SIM";
 
 BrowsedIdentity FromInfo(const enip::IdentityInfo& info) {
-  return {info.vendorId, info.productCode, info.productName};
+  return {info.vendorId, info.productCode, info.productName, info.serialNumber};
 }
 
 std::string ChannelFailureText(const enip::ChannelResult& r, const std::string& address,

@@ -25,6 +25,7 @@ struct BrowsedIdentity {
   uint16_t vendorId = 0;
   uint16_t productCode = 0;
   std::string productName;
+  uint32_t serialNumber = 0;
 };
 
 struct DeviceAnswer {

@@ -26,6 +26,12 @@ using asio::ip::udp;
 
 namespace {
 
+// A reply to a SendRRData: the answer to a CIP request, which --latency delays.
+bool IsRequestAnswer(const std::vector<uint8_t>& reply) {
+  const auto header = enip::DecodeEncapHeader(reply);
+  return header && header->command == enip::kCmdSendRRData;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // One client connection, served by its own thread over a non-blocking socket:
@@ -40,7 +46,8 @@ class Client {
         connection_(chassis),
         chassisMutex_(chassisMutex),
         stallTimeout_(settings.stallTimeout),
-        idleTimeout_(settings.idleTimeout) {
+        idleTimeout_(settings.idleTimeout),
+        replyLatency_(settings.replyLatency) {
     Touch();
   }
 
@@ -120,6 +127,8 @@ class Client {
     }
     for (const SimOutput& out : outputs) {
       if (out.kind == SimOutput::Kind::Close) return false;
+      if (replyLatency_.count() > 0 && IsRequestAnswer(out.bytes))
+        std::this_thread::sleep_for(replyLatency_);
       if (!SendAll(out.bytes)) return false;
     }
     return true;
@@ -157,6 +166,7 @@ class Client {
   std::mutex& chassisMutex_;
   std::chrono::milliseconds stallTimeout_;
   std::chrono::milliseconds idleTimeout_;
+  std::chrono::milliseconds replyLatency_;
   Clock::time_point stallDeadline_{};
   std::atomic<Clock::rep> lastActivity_{0};
   std::array<uint8_t, 4096> buffer_{};

@@ -31,6 +31,10 @@ struct ServerSettings {
   std::size_t maxConnections = 64;
   // At the limit, a connection idle longer than this gives way to a new one.
   std::chrono::milliseconds replaceIdleAfter{10000};
+  // Each answer to a SendRRData (every CIP request through the bridge) goes
+  // out this much later, as a real bridge answers in a few milliseconds. The
+  // wait is the connection's own: it never holds up another connection.
+  std::chrono::milliseconds replyLatency{0};
 };
 
 class SimServer {

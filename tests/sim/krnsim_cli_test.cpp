@@ -13,43 +13,21 @@
 
 #include "config/image.h"
 #include "config/image_checksum.h"
-#include "link/enip_dtl.h"
 #include "support/config_builder.h"
 #include "support/krnsim_process.h"
 #include "support/process_runner.h"
+#include "support/raw_link.h"
 #include "support/temp_dir.h"
 #include "util/byte_order.h"
 
 namespace krn {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using Link = test::RawLink;
 namespace fs = std::filesystem;
 
-const Bytes kConfigPath = {0x01, 0x20, 0xC6};
-
-class Link {
- public:
-  explicit Link(const std::string& path) {
-    dtl_.StartLibrary();
-    dtl_.OpenDriver(0, "ENET", 5000);
-    DtlTarget target;
-    EXPECT_TRUE(dtl_.CreateTargetFromPath(path, target));
-    record_.route = target.route;
-  }
-  DtlReply Send(uint8_t service, const Bytes& path, const Bytes& data, Bytes& reply) {
-    reply.assign(510, 0);
-    DtlReply r = dtl_.CipMessageSend(record_, service, path, data.data(), data.size(), reply.data(),
-                                     reply.size(), 5000);
-    reply.resize(r.size);
-    return r;
-  }
-  std::string Text(uint32_t code) { return dtl_.ErrorText(code); }
-
- private:
-  EnipDtl dtl_;
-  DtlTargetRecord record_;
-};
+const Bytes kConfigPath = test::kConfigObjectPath;
 
 // Options and files that must be refused: krnsim ends, before it listens,
 // with a status other than 0 and a message that names the fault.

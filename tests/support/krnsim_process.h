@@ -6,6 +6,10 @@
 //   krn::test::KrnsimProcess sim({"--variant", "scanner", "--slot", "4"});
 //   ASSERT_TRUE(sim.Start()) << sim.error();
 //   std::string path = sim.Path(4);  // "ENET\127.0.0.1:PORT\Backplane\4"
+//
+// A plant listens from another loopback address: KrnsimProcess(options,
+// "127.0.1.1") serves --chassis N from 127.0.1.1 on one free port; a port
+// given as well starts it again where an earlier one listened.
 #pragma once
 
 #include <poll.h>
@@ -22,14 +26,16 @@ namespace krn::test {
 
 class KrnsimProcess {
  public:
-  explicit KrnsimProcess(std::vector<std::string> options = {}) : options_(std::move(options)) {}
+  explicit KrnsimProcess(std::vector<std::string> options = {}, std::string host = "127.0.0.1",
+                         uint16_t port = 0)
+      : options_(std::move(options)), host_(std::move(host)), listenPort_(port) {}
   KrnsimProcess(const KrnsimProcess&) = delete;
   KrnsimProcess& operator=(const KrnsimProcess&) = delete;
 
   // Starts krnsim and waits (at most 10 s) until it listens.
   bool Start() {
     Stop();
-    std::vector<std::string> args = {"--listen", "127.0.0.1:0"};
+    std::vector<std::string> args = {"--listen", host_ + ":" + std::to_string(listenPort_)};
     args.insert(args.end(), options_.begin(), options_.end());
     // Its diagnostics go to the test's log.
     if (!process_.Start("krnsim", args, ChildProcess::Stderr::kInherited))
@@ -44,7 +50,7 @@ class KrnsimProcess {
   void Stop() { process_.Stop(); }
 
   uint16_t Port() const { return port_; }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Address() const { return host_ + ":" + std::to_string(port_); }
   // The ENET path text of a slot of this chassis.
   std::string Path(int slot) const {
     return "ENET\\" + Address() + "\\Backplane\\" + std::to_string(slot);
@@ -71,13 +77,15 @@ class KrnsimProcess {
       if (n <= 0) return Failed("krnsim ended before listening (bad options?)");
       line.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::string prefix = "listening on 127.0.0.1:";
+    const std::string prefix = "listening on " + host_ + ":";
     if (line.rfind(prefix, 0) != 0) return Failed("unexpected first line: " + line);
     port_ = static_cast<uint16_t>(std::stoul(line.substr(prefix.size())));
     return port_ != 0 || Failed("no port in: " + line);
   }
 
   std::vector<std::string> options_;
+  std::string host_;
+  uint16_t listenPort_ = 0;
   ChildProcess process_;
   uint16_t port_ = 0;
   std::string error_;

@@ -127,6 +127,9 @@ class ChildProcess {
     Wait();
   }
 
+  // Sends `signal` (SIGINT for a Ctrl+C) to the running program.
+  bool Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+
   bool Running() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
 

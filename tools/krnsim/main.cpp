@@ -4,16 +4,20 @@
 // for port 0 learns the port it got.
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 
 #include "link/enip/host_port.h"
 #include "sim/fault_plan.h"
 #include "sim/heard_network.h"
 #include "sim/sim_chassis.h"
 #include "sim/sim_module.h"
+#include "sim/sim_plant.h"
 #include "sim/sim_server.h"
 
 namespace {
@@ -48,7 +52,19 @@ connections open, a new client takes the place of the one idle longest when
 that one has been idle for over 10 s; otherwise it is turned away (closed at
 once).
 
-The first line on stdout is "listening on HOST:PORT". SIGINT or SIGTERM stop.)";
+A plant (--chassis N): chassis 1 listens on the --listen address, chassis K
+on the (K-1)-th address after it, all on one port (--listen 127.0.1.1:0
+--chassis 64 serves 127.0.1.1 to 127.0.1.64; the whole 127/8 is loopback on
+Linux). Each chassis has modules of its own; a module whose FLASH file does
+not exist starts with the configuration an auto-configuration of its heard
+network stores, named ChassisK. Without --heard or --network each chassis
+hears a network of its own, drawn from --seed. --fail, --silent and --drop
+count each module's requests, in the --fault-chassis (default: all). A
+--silent-chassis accepts TCP connections and never answers.
+  krnsim --listen 127.0.1.1:44818 --chassis 256 --variant both --latency 5
+
+The first line on stdout is "listening on HOST:PORT" (chassis 1); with more
+chassis a second line says which addresses serve. SIGINT or SIGTERM stop.)";
 
 bool ReadFile(const std::string& path, std::string& content) {
   std::ifstream in(path, std::ios::binary);
@@ -78,11 +94,15 @@ int main(int argc, char** argv) {
   unsigned idleTimeoutSeconds = 120;
   uint16_t productCode = 0;
   std::vector<std::string> fails, silents, drops;
+  int chassisCount = 1;
+  std::string flashDir, silentChassis, faultChassis;
+  uint64_t seed = 1;
+  unsigned latencyMs = 0;
 
   app.add_option("--variant", variant,
                  "Module in the slot: monitor (CLX-KRN735-MON, 1021) or "
                  "scanner (CLX-KRN735-MAS, 1020)")
-      ->check(CLI::IsMember({"monitor", "scanner"}))
+      ->check(CLI::IsMember({"monitor", "scanner", "both"}))
       ->capture_default_str();
   app.add_option("--listen", listen,
                  "HOST:PORT to listen on, HOST an IP address; port 0 takes a free port")
@@ -97,9 +117,9 @@ int main(int argc, char** argv) {
                  "Text description of the card files the module "
                  "hears (format below)")
       ->excludes(heard);
-  app.add_option("--flash", flashFile,
-                 "File that keeps the module's FLASH across runs "
-                 "(6824 bytes; created when first stored)");
+  auto* flash = app.add_option("--flash", flashFile,
+                               "File that keeps the module's FLASH across runs "
+                               "(6824 bytes; created when first stored)");
   app.add_option("--scan-polls", scanPolls,
                  "Heard reads until the auto-scan completes "
                  "(0: never completes)")
@@ -122,6 +142,27 @@ int main(int argc, char** argv) {
   app.add_option("--product-name", productName,
                  "Product name in the module's Identity "
                  "(default: the variant's)");
+  app.add_option("--chassis", chassisCount,
+                 "Number of chassis, each on its own address counted up from --listen")
+      ->check(CLI::Range(1, sim::kMaxPlantChassis))
+      ->capture_default_str();
+  app.add_option("--flash-dir", flashDir,
+                 "Folder that keeps every module's FLASH across runs, one file per module "
+                 "(chassis<N>-slot<S>.flash)")
+      ->excludes(flash);
+  app.add_option("--seed", seed,
+                 "Seed of the networks the chassis hear (without --heard or --network)")
+      ->capture_default_str();
+  app.add_option("--latency", latencyMs,
+                 "Milliseconds each request through the bridge is answered late")
+      ->check(CLI::Range(0u, 10000u))
+      ->capture_default_str();
+  app.add_option("--silent-chassis", silentChassis,
+                 "LIST  chassis (numbers from 1, comma-separated) that accept connections "
+                 "and never answer");
+  app.add_option("--fault-chassis", faultChassis,
+                 "LIST  chassis whose modules get the --fail, --silent and --drop faults "
+                 "(default: every chassis)");
   CLI11_PARSE(app, argc, argv);
 
   sim::ModuleSettings settings;
@@ -149,8 +190,27 @@ int main(int argc, char** argv) {
     settings.heard = sim::EncodeHeardRecord(network);
   }
 
-  auto module = std::make_unique<sim::SimModule>(settings);
-  if (!module->LoadFlash(error)) return Fail(error);
+  sim::PlantSettings plant;
+  plant.chassisCount = chassisCount;
+  plant.both = variant == "both";
+  plant.slot = slot;
+  plant.seed = seed;
+  plant.seededNetworks = heardFile.empty() && networkFile.empty() &&
+                         (app.count("--chassis") > 0 || app.count("--seed") > 0);
+  plant.configured = app.count("--chassis") > 0;
+  plant.flashFile = flashFile;
+  plant.flashDir = flashDir;
+  if (!flashDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(flashDir, ec);
+    if (ec) return Fail("cannot create --flash-dir " + flashDir + ": " + ec.message());
+  }
+  const std::pair<std::string*, std::set<int>*> chassisLists[] = {
+      {&silentChassis, &plant.silentChassis}, {&faultChassis, &plant.faultChassis}};
+  for (const auto& [text, list] : chassisLists) {
+    if (!text->empty() && !sim::ParseChassisList(*text, chassisCount, *list, error))
+      return Fail(error);
+  }
   const std::pair<sim::FaultKind, std::vector<std::string>*> faultOptions[] = {
       {sim::FaultKind::Fail, &fails},
       {sim::FaultKind::Silent, &silents},
@@ -159,7 +219,7 @@ int main(int argc, char** argv) {
     for (const std::string& text : *texts) {
       sim::FaultRule rule;
       if (!sim::ParseFaultRule(kind, text, rule, error)) return Fail(error);
-      module->faults().Add(rule);
+      plant.faults.push_back(rule);
     }
   }
 
@@ -169,16 +229,22 @@ int main(int argc, char** argv) {
   if (!listenAt) return Fail("--listen \"" + listen + "\" is not HOST:PORT");
   serverSettings.host = listenAt->host;
   serverSettings.port = listenAt->port;
-  sim::SimChassis chassis;
-  chassis.Insert(slot, std::move(module));
-  sim::SimServer server(chassis, serverSettings);
-  if (!server.Start(error)) return Fail(error);
+  serverSettings.replyLatency = std::chrono::milliseconds(latencyMs);
+  plant.server = serverSettings;
+  plant.module = settings;
+  sim::SimPlant simPlant(std::move(plant));
+  if (!simPlant.Start(error)) return Fail(error);
 
-  asio::signal_set signals(server.io(), SIGINT, SIGTERM);
-  signals.async_wait([&server](const asio::error_code&, int) { server.Stop(); });
+  asio::signal_set signals(simPlant.io(), SIGINT, SIGTERM);
+  signals.async_wait([&simPlant](const asio::error_code&, int) { simPlant.Stop(); });
 
-  std::printf("listening on %s:%u\n", server.host().c_str(), unsigned{server.port()});
+  const unsigned port = simPlant.port();
+  std::printf("listening on %s:%u\n", simPlant.firstHost().c_str(), port);
+  if (chassisCount > 1) {
+    std::printf("serving %d chassis: %s to %s, port %u\n", chassisCount,
+                simPlant.firstHost().c_str(), simPlant.lastHost().c_str(), port);
+  }
   std::fflush(stdout);
-  server.Run();
+  simPlant.Run();
   return 0;
 }

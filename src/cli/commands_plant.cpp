@@ -1,0 +1,494 @@
+// The plant commands: `backup --devices FILE --out DIR` saves every module of
+// this program's kind on every listed device, and `verify --devices FILE
+// --against DIR` compares each one with its backup. Both run the devices in
+// parallel (--jobs), show progress on stderr when it is a terminal, and stop
+// cleanly on Ctrl+C: the modules under way end at their next request, every
+// file written is whole, the manifest and the lines printed tell what was
+// done. A second Ctrl+C ends the program at once.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "cli/cli_context.h"
+#include "cli/cli_files.h"
+#include "config/atomic_file.h"
+#include "config/document.h"
+#include "link/device_list.h"
+#include "link/plant_backup.h"
+#include "link/plant_run.h"
+#include "logix/comparison.h"
+#include "util/format.h"
+#include "util/number_text.h"
+
+namespace krn::cli {
+
+namespace {
+
+constexpr int kExitDiffer = 1;
+constexpr int kExitUnreadable = 3;
+constexpr int kMaxJobs = 1024;
+constexpr const char* kIndent = "    ";
+
+namespace fs = std::filesystem;
+
+// --- Ctrl+C --------------------------------------------------------------
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void RequestStop(int) {
+  stopRequested.store(true);
+}
+
+// While a plant command runs, SIGINT and SIGTERM ask it to stop; the
+// handler is then reset, so a second Ctrl+C ends the program.
+class StopOnInterrupt {
+ public:
+  StopOnInterrupt() {
+    stopRequested.store(false);
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+  }
+  ~StopOnInterrupt() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
+  StopOnInterrupt(const StopOnInterrupt&) = delete;
+  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+  const std::atomic<bool>* flag() const { return &stopRequested; }
+  bool stopped() const { return stopRequested.load(); }
+
+ private:
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+// --- Progress on the terminal --------------------------------------------
+
+// "backup: 37/256 devices, 2 failures" on one line of stderr, redrawn after
+// each device; only when stderr is a terminal.
+class ProgressLine {
+ public:
+  ProgressLine(const char* command, bool quiet)
+      : command_(command), enabled_(!quiet && isatty(STDERR_FILENO)) {}
+  ~ProgressLine() { Clear(); }
+
+  void Show(const PlantProgress& p) {
+    if (!enabled_) return;
+    std::fprintf(stderr, "\r\033[K%s: %zu/%zu devices, %zu failure%s", command_, p.done, p.total,
+                 p.failures, p.failures == 1 ? "" : "s");
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  // Before any other line goes to the terminal.
+  void Clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  const char* command_;
+  bool enabled_;
+  bool shown_ = false;
+};
+
+// --- The device list -----------------------------------------------------
+
+std::optional<std::vector<PlantDevice>> LoadDeviceList(CliContext& ctx, const std::string& path,
+                                                       int failureExit) {
+  const std::optional<std::string> text = ReadFileForCommand(ctx, path);
+  if (!text) {
+    ctx.exitCode = failureExit;
+    return std::nullopt;
+  }
+  std::vector<PlantDevice> devices;
+  std::vector<std::string> errors;
+  if (!ParseDeviceList(*text, devices, errors)) {
+    for (const std::string& e : errors) ctx.ui.Tell(path + ": " + e);
+    ctx.exitCode = failureExit;
+    return std::nullopt;
+  }
+  if (devices.empty()) {
+    ctx.ui.Tell(path + " lists no device (one address a line: host or host:port)");
+    ctx.exitCode = failureExit;
+    return std::nullopt;
+  }
+  return devices;
+}
+
+std::string Seconds(std::chrono::steady_clock::duration d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(d).count());
+  return text;
+}
+
+std::string Plural(std::size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string ModuleName(const ModuleVariant& variant) {
+  return "KRN735-" + variant.modeWord + " module";
+}
+
+// --- backup --------------------------------------------------------------
+
+struct BackupArgs {
+  std::string devices;
+  std::string out;
+  int jobs = kDefaultPlantJobs;
+};
+
+void BackupCommand(CliContext& ctx, const BackupArgs& a) {
+  const auto devices = LoadDeviceList(ctx, a.devices, kExitRefused);
+  if (!devices) return;
+  std::error_code ec;
+  fs::create_directories(a.out, ec);
+  if (!fs::is_directory(a.out, ec)) {
+    Refuse(ctx, "The backup folder " + a.out + " cannot be created" +
+                    (ec ? ": " + ec.message() : std::string()));
+    return;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  PlantBackup backup(*devices, *ctx.variant, a.out);
+  ProgressLine progress("backup", false);
+  long requests = 0, connections = 0;
+  backup.onDevice = [&](const DeviceOutcome& d) {
+    requests += d.requests;
+    connections += d.connections;
+    const std::string devicePath = PlantDevicePath((*devices)[d.index]);
+    if (d.status == DeviceStatus::Unreachable) {
+      progress.Clear();
+      std::fprintf(stderr, "%s: unreachable: %s\n", devicePath.c_str(), d.error.c_str());
+    }
+    for (const ModuleOutcome& m : d.modules) {
+      if (m.status != ModuleStatus::Failed) continue;
+      progress.Clear();
+      std::fprintf(stderr, "%s: failed: %s\n", m.module.path.c_str(), m.text.c_str());
+    }
+  };
+  StopOnInterrupt stop;
+  PlantOptions options;
+  options.jobs = a.jobs;
+  options.stop = stop.flag();
+  options.progress = [&progress](const PlantProgress& p) { progress.Show(p); };
+  RunPlant(*devices, *ctx.variant, ctx.channels, backup, options);
+  progress.Clear();
+
+  const std::string manifest = (fs::path(a.out) / kManifestName).string();
+  const bool manifestWritten = WriteTextFileForCommand(ctx, manifest, backup.ManifestText());
+  const BackupCounts& c = backup.counts();
+  std::string summary = "backup: ";
+  if (stop.stopped())
+    summary += "stopped after " + std::to_string(c.devicesDone) + " of " +
+               Plural(devices->size(), "device") + "; ";
+  summary += Plural(c.modulesSaved, "module") + " saved in " + a.out + ", " +
+             std::to_string(c.modulesFailed) + " failed; " + Plural(c.devicesDone, "device") +
+             ": " + std::to_string(c.devicesUnreachable) + " unreachable, " +
+             std::to_string(c.devicesWithoutModule) + " without a " + ModuleName(*ctx.variant) +
+             "; " + std::to_string(requests) + " requests over " +
+             Plural(static_cast<std::size_t>(connections), "connection") + " in " +
+             Seconds(std::chrono::steady_clock::now() - started);
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  const bool allDone = c.devicesDone == devices->size() && c.devicesUnreachable == 0 &&
+                       c.modulesFailed == 0 && c.stopped == 0;
+  ctx.exitCode = manifestWritten && allDone ? kExitOk : kExitRefused;
+}
+
+// --- verify --devices ----------------------------------------------------
+
+enum Verdict { kSame, kDiffers, kNoBackup, kBackupUnreadable };
+
+// Collects a reason shown while a backup file is read.
+class ReasonUi : public UserInterface {
+ public:
+  MsgResult Show(const UserMessage& message) override {
+    if (!message.text.empty()) reason = message.text;
+    return MsgResult::Cancel;
+  }
+  void BeginBusy() override {}
+  void EndBusy() override {}
+  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
+  std::string reason;
+};
+
+struct VerifyCounts {
+  std::size_t same = 0;
+  std::size_t differ = 0;  // differs, no backup, or a backup without its module
+  std::size_t unreadable = 0;
+  std::size_t modules = 0;
+};
+
+// Compares each module with its backup and prints each device's lines in
+// list order as soon as every device before it is done.
+class PlantVerify : public PlantTask {
+ public:
+  PlantVerify(const std::vector<PlantDevice>& devices, const ModuleVariant& variant,
+              std::string dir, bool quiet, ProgressLine& progress)
+      : devices_(devices),
+        variant_(variant),
+        dir_(std::move(dir)),
+        quiet_(quiet),
+        progress_(progress) {
+    IndexBackups();
+  }
+
+  bool BeforeRead(ModuleOutcome& outcome) override {
+    if (fs::exists(BackupPath(outcome.module))) return true;
+    outcome.status = ModuleStatus::Done;
+    outcome.verdict = kNoBackup;
+    outcome.text = BackupName(outcome.module);
+    return false;
+  }
+
+  void AfterRead(const ConfigImage& image, ModuleOutcome& outcome) override {
+    ReasonUi ui;
+    ConfigDocument backup(variant_, ui);
+    const std::string path = BackupPath(outcome.module);
+    if (!backup.OpenConfiguration(path) || backup.LastFormatError()) {
+      outcome.verdict = kBackupUnreadable;
+      outcome.text = ui.reason.empty() ? path + " could not be read" : ui.reason;
+      return;
+    }
+    const ConfigComparison comparison = CompareConfigurations(backup.Image(), image, variant_);
+    if (comparison.Same()) {
+      outcome.verdict = kSame;
+      outcome.text = Format("Cfg Id: %08x", static_cast<unsigned>(image.CfgId));
+      return;
+    }
+    outcome.verdict = kDiffers;
+    outcome.text = BackupName(outcome.module);
+    for (const ConfigDifference& d : comparison.differences)
+      outcome.details.push_back(DifferenceLine(d));
+    outcome.details.push_back(CfgIdLine(comparison));
+  }
+
+  void DeviceDone(const DeviceOutcome& outcome) override {
+    pending_[outcome.index] = DeviceLines(outcome);
+    while (!pending_.empty() && pending_.begin()->first == nextToPrint_) {
+      Print(pending_.begin()->second);
+      pending_.erase(pending_.begin());
+      ++nextToPrint_;
+    }
+  }
+
+  // The devices a stop left waiting behind one that never started.
+  void PrintRest() {
+    for (const auto& [index, lines] : pending_) Print(lines);
+    pending_.clear();
+  }
+
+  const VerifyCounts& counts() const { return counts_; }
+
+ private:
+  std::string BackupName(const PlantModule& m) const {
+    return BackupFileName(devices_[m.device], m.slot, variant_);
+  }
+  std::string BackupPath(const PlantModule& m) const {
+    return (fs::path(dir_) / BackupName(m)).string();
+  }
+
+  // The slots of every backup in the folder, by the device part of its name.
+  void IndexBackups() {
+    const std::string tail = "." + variant_.fileExtension;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+      const std::string name = entry.path().filename().string();
+      const auto mark = name.rfind("-slot");
+      if (mark == std::string::npos || name.size() <= tail.size() ||
+          name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        continue;
+      const std::string number = name.substr(mark + 5, name.size() - tail.size() - mark - 5);
+      if (const auto slot = ParseUnsigned(number, kBrowseLastSlot))
+        backups_[name.substr(0, mark)].insert(static_cast<int>(*slot));
+    }
+  }
+
+  std::string DeviceLines(const DeviceOutcome& d) {
+    const PlantDevice& device = devices_[d.index];
+    const std::string devicePath = PlantDevicePath(device);
+    switch (d.status) {
+      case DeviceStatus::Unreachable:
+        ++counts_.unreadable;
+        return devicePath + ": unreachable: " + d.error + "\n";
+      case DeviceStatus::Stopped: ++counts_.unreadable; return devicePath + ": stopped\n";
+      case DeviceStatus::Done: break;
+    }
+    std::string lines;
+    std::set<int> found;
+    for (const ModuleOutcome& m : d.modules) {
+      found.insert(m.module.slot);
+      lines += ModuleLines(m);
+    }
+    // A backup whose module is gone is drift too.
+    if (const auto it = backups_.find(DeviceFileStem(device)); it != backups_.end()) {
+      for (const int slot : it->second) {
+        if (found.count(slot)) continue;
+        ++counts_.differ;
+        lines += PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) +
+                 " in the slot; backup " + BackupFileName(device, slot, variant_) + "\n";
+      }
+    }
+    if (lines.empty()) lines = devicePath + ": no " + ModuleName(variant_) + "\n";
+    return lines;
+  }
+
+  std::string ModuleLines(const ModuleOutcome& m) {
+    ++counts_.modules;
+    const std::string& path = m.module.path;
+    if (m.status == ModuleStatus::Stopped) {
+      ++counts_.unreadable;
+      return path + ": stopped\n";
+    }
+    if (m.status == ModuleStatus::Failed) {
+      ++counts_.unreadable;
+      return path + ": unreachable: " + m.text + "\n";
+    }
+    switch (m.verdict) {
+      case kSame: ++counts_.same; return path + ": same, " + m.text + "\n";
+      case kNoBackup: ++counts_.differ; return path + ": no backup (" + m.text + ")\n";
+      case kBackupUnreadable:
+        ++counts_.unreadable;
+        return path + ": backup unreadable: " + m.text + "\n";
+      default: break;
+    }
+    ++counts_.differ;
+    std::string lines = path + ": differs from " + m.text + "\n";
+    for (const std::string& d : m.details) lines += kIndent + d + "\n";
+    return lines;
+  }
+
+  void Print(const std::string& lines) {
+    if (quiet_) return;
+    progress_.Clear();
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  const std::vector<PlantDevice>& devices_;
+  const ModuleVariant& variant_;
+  std::string dir_;
+  bool quiet_;
+  ProgressLine& progress_;
+  std::map<std::string, std::set<int>> backups_;
+  std::map<std::size_t, std::string> pending_;
+  std::size_t nextToPrint_ = 0;
+  VerifyCounts counts_;
+};
+
+struct PlantVerifyArgs {
+  std::string devices;
+  std::string against;
+  int jobs = kDefaultPlantJobs;
+};
+
+void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
+  ctx.ui.silent = quiet;
+  const auto devices = LoadDeviceList(ctx, a.devices, kExitUnreadable);
+  if (!devices) return;
+  std::error_code ec;
+  if (!fs::is_directory(a.against, ec)) {
+    ctx.ui.Tell("The backup folder " + a.against + " was not found.");
+    ctx.exitCode = kExitUnreadable;
+    return;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  ProgressLine progress("verify", quiet);
+  PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress);
+  StopOnInterrupt stop;
+  PlantOptions options;
+  options.jobs = a.jobs;
+  options.stop = stop.flag();
+  options.progress = [&progress](const PlantProgress& p) { progress.Show(p); };
+  RunPlant(*devices, *ctx.variant, ctx.channels, verify, options);
+  verify.PrintRest();
+  progress.Clear();
+
+  const VerifyCounts& c = verify.counts();
+  if (!quiet) {
+    std::string summary = "verify: ";
+    if (stop.stopped()) summary += "stopped; ";
+    summary += std::to_string(c.same) + " same, " + std::to_string(c.differ) +
+               " differ or have no backup, " + std::to_string(c.unreadable) +
+               " could not be read (" + Plural(c.modules, "module") + " on " +
+               Plural(devices->size(), "device") + ", " +
+               Seconds(std::chrono::steady_clock::now() - started) + ")";
+    std::fprintf(stderr, "%s\n", summary.c_str());
+  }
+  if (c.differ > 0)
+    ctx.exitCode = kExitDiffer;
+  else if (c.unreadable > 0 || stop.stopped())
+    ctx.exitCode = kExitUnreadable;
+  else
+    ctx.exitCode = kExitOk;
+}
+
+CLI::Option* AddJobsOption(CLI::App& command, int& jobs) {
+  return command
+      .add_option("--jobs,-j", jobs, "Devices handled at once, each over one connection of its own")
+      ->check(CLI::Range(1, kMaxJobs))
+      ->capture_default_str();
+}
+
+const char* const kDevicesHelp =
+    "File of device addresses, one a line (host or host:port); # starts a comment";
+
+}  // namespace
+
+void RegisterPlantCommands(CLI::App& app, CliContext& ctx) {
+  auto a = std::make_shared<BackupArgs>();
+  auto* cmd = app.add_subcommand(
+      "backup", "Save the configuration of every " + ModuleName(*ctx.variant) +
+                    " on the listed devices as DIR/<host>-slot<N>." + ctx.variant->fileExtension +
+                    ", with DIR/manifest.csv; only reads the modules");
+  cmd->add_option("--devices", a->devices, kDevicesHelp)->required()->type_name("FILE");
+  cmd->add_option("--out", a->out, "Folder of the backups (made when missing)")
+      ->required()
+      ->type_name("DIR");
+  AddJobsOption(*cmd, a->jobs);
+  cmd->callback([&ctx, a] { BackupCommand(ctx, *a); });
+}
+
+std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, CLI::Option* path,
+                                            CLI::Option* file, const bool& quiet) {
+  auto a = std::make_shared<PlantVerifyArgs>();
+  auto* devices =
+      verify.add_option("--devices", a->devices, kDevicesHelp + std::string(" (plant form)"))
+          ->type_name("FILE");
+  auto* against = verify
+                      .add_option("--against", a->against,
+                                  "Folder of the backups that `backup` saved (plant form)")
+                      ->type_name("DIR");
+  auto* jobs = AddJobsOption(verify, a->jobs);
+  devices->needs(against)->excludes(path)->excludes(file);
+  against->needs(devices);
+  jobs->needs(devices);
+  path->needs(file);
+  file->needs(path);
+  return [&ctx, a, devices, path, &quiet] {
+    if (devices->count() > 0) {
+      PlantVerifyCommand(ctx, *a, quiet);
+      return true;
+    }
+    if (path->count() == 0)
+      throw CLI::RequiredError("verify needs --path P FILE, or --devices FILE --against DIR");
+    return false;
+  };
+}
+
+}  // namespace krn::cli

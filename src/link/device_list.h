@@ -1,0 +1,42 @@
+// The device list of the plant commands: one device address a line, "host"
+// or "host:port" ("[v6]:port" for IPv6), '#' starts a comment, blank lines
+// are skipped. Each device's backups are named after the line: "<host>-slot<N>"
+// or, when the line gives a port, "<host>_<port>-slot<N>".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/module_variant.h"
+#include "link/enip/host_port.h"
+
+namespace krn {
+
+struct PlantDevice {
+  std::string address;  // as the line gives it: "10.1.4.20" or "10.1.4.20:2222"
+  enip::HostPort at;    // the port filled in (44818 when the line gives none)
+  bool portGiven = false;
+  int line = 0;  // in the list file, from 1
+};
+
+// Every device of the list, in list order. False with one message per
+// faulty line in `errors` ("line 4: ..."): an address that is not host or
+// host:port, port 0, or a device that an earlier line already names.
+bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
+                     std::vector<std::string>& errors);
+
+// The part of a backup's name that names the device: "<host>" or
+// "<host>_<port>", with every character other than letters, digits, '.' and
+// '-' (the colons of an IPv6 address) turned into '-'.
+std::string DeviceFileStem(const PlantDevice& device);
+
+// "<stem>-slot<N>.<lkw|pcw>".
+std::string BackupFileName(const PlantDevice& device, int slot, const ModuleVariant& variant);
+
+// "ENET\<address>" and "ENET\<address>\Backplane\<slot>", the address as the
+// line gives it.
+std::string PlantDevicePath(const PlantDevice& device);
+std::string PlantModulePath(const PlantDevice& device, int slot);
+
+}  // namespace krn

@@ -1,0 +1,120 @@
+#include "link/plant_backup.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "config/atomic_file.h"
+#include "config/configfile.h"
+#include "util/format.h"
+
+namespace krn {
+
+namespace {
+
+std::string Hex8(uint32_t value) {
+  return Format("%08x", static_cast<unsigned>(value));
+}
+
+std::string Row(const std::string& path, const std::string& product, const std::string& serial,
+                const std::string& cfgId, const std::string& result,
+                std::chrono::system_clock::time_point time) {
+  return CsvField(path) + "," + CsvField(product) + "," + serial + "," + cfgId + "," +
+         CsvField(result) + "," + UtcTimeText(time) + "\r\n";
+}
+
+std::string ModuleResult(const ModuleOutcome& m) {
+  switch (m.status) {
+    case ModuleStatus::Done: return "ok";
+    case ModuleStatus::Failed: return "failed: " + m.text;
+    case ModuleStatus::Stopped: return "stopped";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string UtcTimeText(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string ManifestHeader() {
+  return "path,product name,serial number,Cfg Id,result,time\r\n";
+}
+
+std::string ManifestRows(const PlantDevice& device, const DeviceOutcome& outcome) {
+  const std::string devicePath = PlantDevicePath(device);
+  switch (outcome.status) {
+    case DeviceStatus::Unreachable:
+      return Row(devicePath, "", "", "", "unreachable: " + outcome.error, outcome.finished);
+    case DeviceStatus::Stopped: return Row(devicePath, "", "", "", "stopped", outcome.finished);
+    case DeviceStatus::Done: break;
+  }
+  if (outcome.modules.empty()) {
+    return Row(devicePath, "", "", "", "no module", outcome.finished);
+  }
+  std::string rows;
+  for (const ModuleOutcome& m : outcome.modules) {
+    const bool saved = m.status == ModuleStatus::Done;
+    rows += Row(m.module.path, m.module.identity.productName, Hex8(m.module.identity.serialNumber),
+                saved && m.cfgId ? Hex8(*m.cfgId) : "", ModuleResult(m), m.finished);
+  }
+  return rows;
+}
+
+PlantBackup::PlantBackup(const std::vector<PlantDevice>& devices, const ModuleVariant& variant,
+                         std::string dir)
+    : devices_(devices), variant_(variant), dir_(std::move(dir)) {}
+
+void PlantBackup::AfterRead(const ConfigImage& image, ModuleOutcome& outcome) {
+  const std::string name =
+      BackupFileName(devices_[outcome.module.device], outcome.module.slot, variant_);
+  const std::string path = (std::filesystem::path(dir_) / name).string();
+  if (const FileStatus status = WriteFileAtomically(path, ConfigFileText(image)); !status.ok()) {
+    outcome.status = ModuleStatus::Failed;
+    outcome.text = FileErrorText(status, path);
+    return;
+  }
+  outcome.text = name;
+}
+
+void PlantBackup::DeviceDone(const DeviceOutcome& outcome) {
+  rows_[outcome.index] = ManifestRows(devices_[outcome.index], outcome);
+  ++counts_.devicesDone;
+  if (outcome.status == DeviceStatus::Unreachable) ++counts_.devicesUnreachable;
+  if (outcome.status == DeviceStatus::Stopped) ++counts_.stopped;
+  if (outcome.status == DeviceStatus::Done && outcome.modules.empty())
+    ++counts_.devicesWithoutModule;
+  for (const ModuleOutcome& m : outcome.modules) {
+    if (m.status == ModuleStatus::Done) ++counts_.modulesSaved;
+    if (m.status == ModuleStatus::Failed) ++counts_.modulesFailed;
+    if (m.status == ModuleStatus::Stopped) ++counts_.stopped;
+  }
+  if (onDevice) onDevice(outcome);
+}
+
+std::string PlantBackup::ManifestText() const {
+  std::string text = ManifestHeader();
+  for (const auto& [index, rows] : rows_) text += rows;
+  return text;
+}
+
+}  // namespace krn

@@ -1,0 +1,364 @@
+#include "sim/sim_plant.h"
+
+#include <asio.hpp>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "config/image_checksum.h"
+#include "config/racks.h"
+#include "config/user_interface.h"
+#include "sim/seeded_network.h"
+#include "util/number_text.h"
+
+namespace krn::sim {
+
+using asio::ip::tcp;
+
+namespace {
+
+// Binding N addresses to a free port takes the first address's port for all;
+// another program may hold it on a later address, so the whole set is tried
+// again with a new port a few times.
+constexpr int kBindAttempts = 20;
+constexpr uint32_t kChassisSerialStep = 0x100;
+
+// Building a configuration from a heard record shows nothing here: a record
+// that cannot be built leaves the module empty.
+class NoUserInterface : public UserInterface {
+ public:
+  MsgResult Show(const UserMessage&) override { return MsgResult::Cancel; }
+  void BeginBusy() override {}
+  void EndBusy() override {}
+  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
+};
+
+const ModuleVariant& VariantOf(ModuleKind kind) {
+  return kind == ModuleKind::Monitor ? MonitorVariant() : ScannerVariant();
+}
+
+// The FLASH an auto-configuration of the module's heard network stores.
+std::optional<ImageBytes> ConfiguredFlash(const ModuleSettings& settings, int chassis) {
+  const ModuleVariant& variant = VariantOf(settings.kind);
+  ConfigImage image{};
+  NoUserInterface ui;
+  if (!BuildFromHeard(image, DecodeHeardConfig(settings.heard.data()), variant, ui))
+    return std::nullopt;
+  StoreModuleName(image, "Chassis" + std::to_string(chassis));
+  image.CheckPattern = variant.checkPattern;
+  image.Checksum = 0;
+  UpdateCfgId(image);
+  ImageBytes bytes = EncodeImage(image);
+  SealImageChecksum(bytes.data());
+  return bytes;
+}
+
+// A plant of many chassis keeps two sockets per chassis and one per client.
+void RaiseOpenFileLimit() {
+#ifndef _WIN32
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+#endif
+}
+
+// A chassis that accepts connections and never answers: whatever a client
+// sends is read and dropped, so its requests wait for their time-outs.
+class SilentListener {
+ public:
+  explicit SilentListener(asio::io_context& io) : acceptor_(io) {}
+
+  bool Listen(const std::string& host, uint16_t port, std::string& error) {
+    asio::error_code ec;
+    const tcp::endpoint endpoint(asio::ip::make_address(host, ec), port);
+    if (!ec) acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+      return false;
+    }
+    Accept();
+    return true;
+  }
+  uint16_t port() const {
+    asio::error_code ec;
+    const auto endpoint = acceptor_.local_endpoint(ec);
+    return ec ? 0 : endpoint.port();
+  }
+  void Close() {
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    for (auto& c : clients_) c->socket.close(ignored);
+    clients_.clear();
+  }
+
+ private:
+  struct Client {
+    explicit Client(tcp::socket s) : socket(std::move(s)) {}
+    tcp::socket socket;
+    std::array<uint8_t, 1024> buffer{};
+  };
+
+  void Accept() {
+    acceptor_.async_accept([this](asio::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted) return;
+      if (!ec) {
+        clients_.push_back(std::make_shared<Client>(std::move(socket)));
+        Drain(clients_.back());
+      }
+      Accept();
+    });
+  }
+
+  void Drain(const std::shared_ptr<Client>& client) {
+    client->socket.async_read_some(asio::buffer(client->buffer),
+                                   [this, client](asio::error_code ec, std::size_t) {
+                                     if (ec == asio::error::operation_aborted) return;
+                                     if (!ec) return Drain(client);
+                                     asio::error_code ignored;
+                                     client->socket.close(ignored);
+                                     clients_.remove(client);
+                                   });
+  }
+
+  tcp::acceptor acceptor_;
+  std::list<std::shared_ptr<Client>> clients_;
+};
+
+struct PlantChassis {
+  int number = 0;
+  std::string host;
+  bool silent = false;
+  std::unique_ptr<SimChassis> chassis;
+  std::unique_ptr<SimServer> server;
+  std::unique_ptr<SilentListener> listener;
+  std::thread thread;
+};
+
+}  // namespace
+
+bool ParseChassisList(const std::string& text, int count, std::set<int>& chassis,
+                      std::string& error) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    const std::optional<uint32_t> number = ParseUnsigned(item, static_cast<uint32_t>(count));
+    if (!number || *number < 1) {
+      error = "\"" + item + "\" is not a chassis number from 1 to " + std::to_string(count);
+      return false;
+    }
+    chassis.insert(static_cast<int>(*number));
+    start = comma + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> NthAddress(const std::string& first, int index) {
+  asio::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(first, ec);
+  if (ec || !address.is_v4() || index < 0) return std::nullopt;
+  const uint64_t value = uint64_t{address.to_v4().to_uint()} + static_cast<uint64_t>(index);
+  if (value > 0xFFFFFFFFull) return std::nullopt;
+  return asio::ip::address_v4(static_cast<uint32_t>(value)).to_string();
+}
+
+std::string PlantFlashPath(const std::string& dir, int chassis, int slot) {
+  return (std::filesystem::path(dir) /
+          ("chassis" + std::to_string(chassis) + "-slot" + std::to_string(slot) + ".flash"))
+      .string();
+}
+
+struct SimPlant::Impl {
+  explicit Impl(PlantSettings s) : settings(std::move(s)) {}
+
+  bool Check(std::string& error) const {
+    const int count = settings.chassisCount;
+    if (count < 1 || count > kMaxPlantChassis) {
+      error = "--chassis must be 1 to " + std::to_string(kMaxPlantChassis);
+      return false;
+    }
+    if (settings.both && settings.slot > kChassisSlots - 2) {
+      error = "--variant both puts the scanner in the slot after --slot; --slot must be 1 to " +
+              std::to_string(kChassisSlots - 2);
+      return false;
+    }
+    if (!settings.flashFile.empty() && (count > 1 || settings.both)) {
+      error = "--flash keeps the FLASH of one module; use --flash-dir for several";
+      return false;
+    }
+    if (count > 1 && !NthAddress(settings.server.host, count - 1)) {
+      error = "--chassis " + std::to_string(count) + " needs an IPv4 --listen address with " +
+              std::to_string(count - 1) + " more addresses after it";
+      return false;
+    }
+    for (const std::set<int>* list : {&settings.silentChassis, &settings.faultChassis}) {
+      if (!list->empty() && (*list->begin() < 1 || *list->rbegin() > count)) {
+        error = "a chassis number is not 1 to " + std::to_string(count);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::unique_ptr<SimModule> MakeModule(int number, ModuleKind kind, int slot,
+                                        std::string& error) const {
+    ModuleSettings m = settings.module;
+    m.kind = kind;
+    m.serialNumber = settings.module.serialNumber + static_cast<uint32_t>(slot - settings.slot) +
+                     static_cast<uint32_t>(number - 1) * kChassisSerialStep;
+    if (settings.seededNetworks) m.heard = EncodeHeardRecord(SeededNetwork(settings.seed, number));
+    if (!settings.flashDir.empty())
+      m.flashPath = PlantFlashPath(settings.flashDir, number, slot);
+    else
+      m.flashPath = settings.flashFile;
+    auto module = std::make_unique<SimModule>(m);
+    std::error_code ec;
+    const bool flashFileExists = !m.flashPath.empty() && std::filesystem::exists(m.flashPath, ec);
+    if (!module->LoadFlash(error)) return nullptr;
+    if (settings.configured && !flashFileExists) {
+      if (auto flash = ConfiguredFlash(m, number)) module->SetFlash(*flash);
+    }
+    const bool faulty = settings.faultChassis.empty() || settings.faultChassis.count(number) != 0;
+    if (faulty) {
+      for (const FaultRule& rule : settings.faults) module->faults().Add(rule);
+    }
+    return module;
+  }
+
+  bool BuildChassis(std::string& error) {
+    for (int n = 1; n <= settings.chassisCount; ++n) {
+      PlantChassis c;
+      c.number = n;
+      c.host = *NthAddress(settings.server.host, n - 1);
+      if (settings.chassisCount == 1) c.host = settings.server.host;  // IPv6 too
+      c.silent = settings.silentChassis.count(n) != 0;
+      if (!c.silent) {
+        c.chassis = std::make_unique<SimChassis>();
+        c.chassis->bridgeIdentity().serialNumber +=
+            static_cast<uint32_t>(n - 1) * kChassisSerialStep;
+        const ModuleKind first = settings.both ? ModuleKind::Monitor : settings.module.kind;
+        auto module = MakeModule(n, first, settings.slot, error);
+        if (!module) return false;
+        c.chassis->Insert(settings.slot, std::move(module));
+        if (settings.both) {
+          module = MakeModule(n, ModuleKind::Scanner, settings.slot + 1, error);
+          if (!module) return false;
+          c.chassis->Insert(settings.slot + 1, std::move(module));
+        }
+      }
+      chassis.push_back(std::move(c));
+    }
+    return true;
+  }
+
+  // Listens on every address; on failure nothing stays bound.
+  bool Bind(uint16_t port, std::string& error) {
+    for (PlantChassis& c : chassis) {
+      bool ok = false;
+      if (c.silent) {
+        c.listener = std::make_unique<SilentListener>(io);
+        ok = c.listener->Listen(c.host, port, error);
+        if (ok) port = c.listener->port();
+      } else {
+        ServerSettings s = settings.server;
+        s.host = c.host;
+        s.port = port;
+        c.server = std::make_unique<SimServer>(*c.chassis, s);
+        ok = c.server->Start(error);
+        if (ok) port = c.server->port();
+      }
+      if (!ok) {
+        Unbind();
+        return false;
+      }
+    }
+    boundPort = port;
+    return true;
+  }
+
+  void Unbind() {
+    for (PlantChassis& c : chassis) {
+      c.server.reset();
+      if (c.listener) c.listener->Close();
+      c.listener.reset();
+    }
+  }
+
+  PlantSettings settings;
+  asio::io_context io;
+  std::vector<PlantChassis> chassis;
+  uint16_t boundPort = 0;
+  std::mutex stopMutex;
+  bool stopped = false;
+};
+
+SimPlant::SimPlant(PlantSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+SimPlant::~SimPlant() {
+  Stop();
+  impl_->Unbind();
+}
+
+bool SimPlant::Start(std::string& error) {
+  if (!impl_->Check(error) || !impl_->BuildChassis(error)) return false;
+  RaiseOpenFileLimit();
+  const uint16_t port = impl_->settings.server.port;
+  const int attempts = port == 0 && impl_->chassis.size() > 1 ? kBindAttempts : 1;
+  bool bound = false;
+  for (int i = 0; i < attempts && !bound; ++i) bound = impl_->Bind(port, error);
+  if (!bound) return false;
+  for (PlantChassis& c : impl_->chassis) {
+    if (c.server) c.thread = std::thread([server = c.server.get()] { server->Run(); });
+  }
+  return true;
+}
+
+std::string SimPlant::firstHost() const {
+  return impl_->chassis.empty() ? impl_->settings.server.host : impl_->chassis.front().host;
+}
+
+std::string SimPlant::lastHost() const {
+  return impl_->chassis.empty() ? impl_->settings.server.host : impl_->chassis.back().host;
+}
+
+uint16_t SimPlant::port() const {
+  return impl_->boundPort;
+}
+
+void SimPlant::Run() {
+  auto work = asio::make_work_guard(impl_->io);
+  {
+    std::lock_guard<std::mutex> lock(impl_->stopMutex);
+    if (impl_->stopped) return;
+  }
+  impl_->io.run();
+}
+
+void SimPlant::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->stopMutex);
+    if (impl_->stopped) return;
+    impl_->stopped = true;
+  }
+  for (PlantChassis& c : impl_->chassis) {
+    if (c.server) c.server->Stop();
+    if (c.thread.joinable()) c.thread.join();
+  }
+  impl_->io.stop();
+}
+
+asio::io_context& SimPlant::io() {
+  return impl_->io;
+}
+
+}  // namespace krn::sim
