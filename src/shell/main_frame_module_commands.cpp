@@ -1,7 +1,8 @@
 // The main window's module commands (Upload Config, Download Config, Start
-// Auto Configuration) and Export Tags. The sequences themselves are the
-// GUI-free module transactions; here they meet the window: the tree, the
-// Export Tags item, New File, the path pane and the file chooser.
+// Auto Configuration, and Compare with Module's read) and Export Tags. The
+// sequences themselves are the GUI-free module transactions, run on a worker
+// thread (module_work.h); here they meet the window: the tree, the Export
+// Tags item, New File, the path pane, the message pane and the file chooser.
 #include <QStatusBar>
 
 #include "config/atomic_file.h"
