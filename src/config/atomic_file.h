@@ -13,7 +13,9 @@ namespace krn {
 
 // Replaces (or creates) `path` with `content`. A target that is a symbolic
 // link is followed, so the link stays and the file it names is replaced; an
-// existing file keeps its permission bits.
+// existing file keeps its permission bits. On Windows (atomic_file_win32.cpp)
+// a read-only file is refused, an existing file keeps its attributes and a
+// link is replaced rather than followed.
 FileStatus WriteFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace krn

@@ -1,5 +1,6 @@
 #include "config/document.h"
 
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -19,8 +20,8 @@ ConfigDocument::ConfigDocument(const ModuleVariant& variant, UserInterface& ui)
 
 std::string ConfigDocument::Title() const {
   if (filePath_.empty()) return "Untitled";
-  const auto slash = filePath_.rfind('/');
-  return slash == std::string::npos ? filePath_ : filePath_.substr(slash + 1);
+  // The file's name without its folder; on Windows after "\\" or "/".
+  return std::filesystem::path(filePath_).filename().string();
 }
 
 void ConfigDocument::MakeEmpty() {

@@ -1,31 +1,31 @@
 #include "config/input_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+
+#include "util/platform/file_descriptor.h"
 
 namespace krn {
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseDescriptor(fd_);
 }
 
 FileStatus InputFile::Open(const std::string& path) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseDescriptor(fd_);
   fd_ = -1;
   if (path.empty()) return FileStatus::Failed(FileStage::Open, ENOENT);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenForReading(path);
   if (fd < 0) return FileStatus::Failed(FileStage::Open, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
-    ::close(fd);
+    platform::CloseDescriptor(fd);
     return FileStatus::Failed(FileStage::Open, error);
   }
   if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
+    platform::CloseDescriptor(fd);
     return FileStatus::Failed(FileStage::Open, EISDIR);
   }
   fd_ = fd;
@@ -40,7 +40,7 @@ FileStatus ReadFileHead(const std::string& path, std::string& out, std::size_t l
   out.resize(want);
   std::size_t have = 0;
   while (have < want) {
-    const ssize_t n = ::read(file.Fd(), out.data() + have, want - have);
+    const std::ptrdiff_t n = platform::ReadSome(file.Fd(), out.data() + have, want - have);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;

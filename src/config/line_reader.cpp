@@ -1,11 +1,11 @@
 #include "config/line_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <istream>
+
+#include "util/platform/file_descriptor.h"
 
 namespace krn {
 
@@ -109,7 +109,7 @@ std::ptrdiff_t StreamLineReader::Fill(char* data, std::size_t size) {
 
 std::ptrdiff_t FdLineReader::Fill(char* data, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd_, data, size);
+    const std::ptrdiff_t n = platform::ReadSome(fd_, data, size);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     error_ = errno;

@@ -238,7 +238,10 @@ bool SimServer::Start(std::string& error) {
   const tcp::endpoint endpoint(address, impl_->settings.port);
   auto& acceptor = impl_->acceptor;
   acceptor.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+  // On Windows the same option would let a second server take a port in use.
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {

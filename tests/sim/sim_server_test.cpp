@@ -3,12 +3,16 @@
 // never would.
 #include "sim/sim_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <random>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "link/enip/identity.h"
 #include "link/enip/register_session.h"
 #include "link/enip/send_rr_data.h"
+#include "link/enip/socket_wait.h"
 #include "link/enip_dtl.h"
 #include "util/byte_order.h"
 
@@ -55,10 +60,29 @@ class RunningServer {
   std::thread thread;
 };
 
+#ifdef _WIN32
+constexpr int kNoSignal = 0;  // Winsock raises no SIGPIPE
+void CloseSocket(NativeSocket s) {
+  closesocket(s);
+}
+#else
+constexpr int kNoSignal = MSG_NOSIGNAL;
+void CloseSocket(NativeSocket s) {
+  close(s);
+}
+#endif
+
+// True when `s` can be read (data, its end or an error) within the time.
+bool Readable(NativeSocket s, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  return WaitForSocket(s, false, deadline) == SocketWait::Ready;
+}
+
 // A plain socket that sends anything and reads with a time limit.
 class RawClient {
  public:
-  RawClient(uint16_t port, int type = SOCK_STREAM) : fd_(socket(AF_INET, type, 0)) {
+  RawClient(uint16_t port, int type = SOCK_STREAM)
+      : fd_(static_cast<NativeSocket>(socket(AF_INET, type, 0))) {
     addr_.sin_family = AF_INET;
     addr_.sin_port = htons(port);
     addr_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -66,21 +90,20 @@ class RawClient {
       EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_), 0);
     }
   }
-  ~RawClient() { close(fd_); }
+  ~RawClient() { CloseSocket(fd_); }
   void Send(const Bytes& b) {
-    EXPECT_EQ(sendto(fd_, b.data(), b.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr_),
-                     sizeof addr_),
-              static_cast<ssize_t>(b.size()));
+    EXPECT_EQ(sendto(fd_, reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()),
+                     kNoSignal, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_),
+              static_cast<long>(b.size()));
   }
   // Reads one encapsulation message; empty when the peer closed or nothing
   // came within the time.
   Bytes Receive(int timeoutMs = 2000) {
     Bytes got;
     while (got.size() < kEncapHeaderSize || got.size() < kEncapHeaderSize + GetLe16(&got[2])) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return {};
+      if (!Readable(fd_, timeoutMs)) return {};
       uint8_t buffer[2048];
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      const long n = recv(fd_, reinterpret_cast<char*>(buffer), sizeof buffer, 0);
       if (n <= 0) return {};
       got.insert(got.end(), buffer, buffer + n);
     }
@@ -88,14 +111,13 @@ class RawClient {
   }
   // True when the peer closed the connection within the time.
   bool ClosedByPeer(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    uint8_t b[256];
+    if (!Readable(fd_, timeoutMs)) return false;
+    char b[256];
     return recv(fd_, b, sizeof b, 0) <= 0;
   }
 
  private:
-  int fd_;
+  NativeSocket fd_;
   sockaddr_in addr_{};
 };
 

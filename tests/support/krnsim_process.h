@@ -1,15 +1,12 @@
 // Runs the real krnsim binary for an end-to-end test: on a free loopback
-// port, with the given options, stopped (SIGTERM, then SIGKILL) when the
-// object goes. Start() waits until it listens and learns the port from its
+// port, with the given options, stopped (SIGTERM, then SIGKILL; on Windows
+// at once) when the object goes. Start() waits until it listens and learns the port from its
 // first line, "listening on HOST:PORT".
 //
 //   krn::test::KrnsimProcess sim({"--variant", "scanner", "--slot", "4"});
 //   ASSERT_TRUE(sim.Start()) << sim.error();
 //   std::string path = sim.Path(4);  // "ENET\127.0.0.1:PORT\Backplane\4"
 #pragma once
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -40,7 +37,7 @@ class KrnsimProcess {
     return ok;
   }
 
-  // SIGTERM, then SIGKILL when it has not ended within 5 s.
+  // SIGTERM, then SIGKILL when it has not ended within 5 s (on Windows at once).
   void Stop() { process_.Stop(); }
 
   uint16_t Port() const { return port_; }
@@ -64,10 +61,10 @@ class KrnsimProcess {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return Failed("krnsim did not report its port within 10 s");
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      bool ready[2] = {false, false};
+      if (!WaitReadable({fd, -1}, ready, left)) continue;
       char buffer[256];
-      const ssize_t n = read(fd, buffer, sizeof buffer);
+      const long n = ReadPipe(fd, buffer, sizeof buffer);
       if (n <= 0) return Failed("krnsim ended before listening (bad options?)");
       line.append(buffer, static_cast<std::size_t>(n));
     }

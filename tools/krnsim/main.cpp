@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
   if (!server.Start(error)) return Fail(error);
 
   asio::signal_set signals(server.io(), SIGINT, SIGTERM);
+#ifdef SIGBREAK
+  signals.add(SIGBREAK);  // Ctrl+Break in a Windows console
+#endif
   signals.async_wait([&server](const asio::error_code&, int) { server.Stop(); });
 
   std::printf("listening on %s:%u\n", server.host().c_str(), unsigned{server.port()});
