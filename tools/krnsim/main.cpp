@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   using namespace krn;
   CLI::App app{
       "krnsim: a simulated ControlLogix chassis with an EtherNet/IP bridge in slot 0 "
-      "and a KRN-735 monitor or scanner module"};
+      "and a KRN-735 monitor or scanner module",
+      "krnsim"};  // not argv[0], which on Windows is the whole path
   app.footer(kFooter);
   std::string variant = "monitor";
   std::string listen = "127.0.0.1:44818";
