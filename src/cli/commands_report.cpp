@@ -13,6 +13,7 @@
 #include "logix/io_report_print.h"
 #include "logix/pdf_renderer_abi.h"
 #include "util/platform/shared_module.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::cli {
 
@@ -69,8 +70,8 @@ std::string DateText() {
 
 // The PDF renderer module beside the program, loaded on first use.
 KrnPrintDocumentPdfFn LoadPdfRenderer(std::string& where, std::string& error) {
-  const std::filesystem::path folder = platform::ProgramFolder();
-  where = (folder / kKrnPdfRendererPath).lexically_normal().string();
+  const std::filesystem::path folder = platform::PathFromUtf8(platform::ProgramFolder());
+  where = platform::Utf8FromPath((folder / kKrnPdfRendererPath).lexically_normal());
   // The module stays loaded: Qt does not take being unloaded well.
   return reinterpret_cast<KrnPrintDocumentPdfFn>(
       platform::LoadSharedFunction(where, kKrnPrintDocumentPdfSymbol, error));
@@ -83,7 +84,7 @@ void ReportCommand(CliContext& ctx, const ReportArgs& a) {
       BuildIoReport(*image, *ctx.variant,
                     {.points = a.points,
                      .moduleSlot = a.slot,
-                     .fileName = std::filesystem::path(a.file).filename().string(),
+                     .fileName = platform::Utf8FromPath(platform::PathFromUtf8(a.file).filename()),
                      .date = DateText()});
   if (FormatOf(a.out) == ReportFormat::Html) {
     WriteTextFileForCommand(ctx, a.out, IoReportHtml(report));

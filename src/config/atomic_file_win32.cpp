@@ -10,6 +10,7 @@
 #include <random>
 
 #include "config/atomic_file.h"
+#include "util/platform/utf8_paths.h"
 #include "util/platform/windows_error.h"
 
 namespace krn {
@@ -22,8 +23,8 @@ bool IsSeparator(char c) {
 
 // Where the file's own name starts: after the last separator, or after the
 // drive of a drive-relative path such as "C:name.lkw".
-std::size_t NameStart(const std::string& path) {
-  const auto at = path.find_last_of("\\/:");
+std::size_t NameStart(const std::wstring& path) {
+  const auto at = path.find_last_of(L"\\/:");
   return at == std::string::npos ? 0 : at + 1;
 }
 
@@ -32,17 +33,17 @@ FileStatus LastError(FileStage stage) {
 }
 
 // Creates a new, empty temporary file beside `target`.
-HANDLE CreateTemporary(const std::string& target, std::string& tempPath) {
+HANDLE CreateTemporary(const std::wstring& target, std::wstring& tempPath) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   const std::size_t nameAt = NameStart(target);
-  const std::string prefix = target.substr(0, nameAt) + "." + target.substr(nameAt) + ".tmp";
+  const std::wstring prefix = target.substr(0, nameAt) + L"." + target.substr(nameAt) + L".tmp";
   for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[17];
+    wchar_t suffix[17];
     const auto value = random();
-    for (int i = 0; i < 16; ++i) suffix[i] = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
-    suffix[16] = '\0';
+    for (int i = 0; i < 16; ++i) suffix[i] = L"0123456789abcdef"[(value >> (4 * i)) & 0xF];
+    suffix[16] = L'\0';
     tempPath = prefix + suffix;
-    const HANDLE file = ::CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
   }
@@ -69,7 +70,8 @@ FileStatus WriteFileAtomically(const std::string& path, std::string_view content
   if (path.empty() || IsSeparator(path.back()))
     return FileStatus::Failed(FileStage::Create, EINVAL);
 
-  const DWORD existing = ::GetFileAttributesA(path.c_str());
+  const std::wstring target = platform::WideFromUtf8(path);
+  const DWORD existing = ::GetFileAttributesW(target.c_str());
   const bool exists = existing != INVALID_FILE_ATTRIBUTES;
   if (exists && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return FileStatus::Failed(FileStage::Create, EISDIR);
@@ -78,30 +80,30 @@ FileStatus WriteFileAtomically(const std::string& path, std::string_view content
   if (exists && (existing & FILE_ATTRIBUTE_READONLY) != 0)
     return FileStatus::Failed(FileStage::Create, EACCES);
 
-  std::string tempPath;
-  const HANDLE file = CreateTemporary(path, tempPath);
+  std::wstring tempPath;
+  const HANDLE file = CreateTemporary(target, tempPath);
   if (file == INVALID_HANDLE_VALUE) return LastError(FileStage::Create);
 
   auto fail = [&](FileStatus status) {
     ::CloseHandle(file);
-    ::DeleteFileA(tempPath.c_str());
+    ::DeleteFileW(tempPath.c_str());
     return status;
   };
   if (!WriteAll(file, content) || !::FlushFileBuffers(file))
     return fail(LastError(FileStage::Write));
   if (!::CloseHandle(file)) {
     const FileStatus status = LastError(FileStage::Write);
-    ::DeleteFileA(tempPath.c_str());
+    ::DeleteFileW(tempPath.c_str());
     return status;
   }
   // An existing file keeps its attributes (hidden, archive, ...).
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  if (exists && (existing & kKept) != 0) ::SetFileAttributesA(tempPath.c_str(), existing & kKept);
-  if (!::MoveFileExA(tempPath.c_str(), path.c_str(),
+  if (exists && (existing & kKept) != 0) ::SetFileAttributesW(tempPath.c_str(), existing & kKept);
+  if (!::MoveFileExW(tempPath.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const FileStatus status = LastError(FileStage::Write);
-    ::DeleteFileA(tempPath.c_str());
+    ::DeleteFileW(tempPath.c_str());
     return status;
   }
   return FileStatus::Ok();

@@ -10,6 +10,7 @@
 #include "config/input_file.h"
 #include "config/messages.h"
 #include "config/racks.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn {
 
@@ -21,7 +22,7 @@ ConfigDocument::ConfigDocument(const ModuleVariant& variant, UserInterface& ui)
 std::string ConfigDocument::Title() const {
   if (filePath_.empty()) return "Untitled";
   // The file's name without its folder; on Windows after "\\" or "/".
-  return std::filesystem::path(filePath_).filename().string();
+  return platform::Utf8FromPath(platform::PathFromUtf8(filePath_).filename());
 }
 
 void ConfigDocument::MakeEmpty() {

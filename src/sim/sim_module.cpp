@@ -6,6 +6,7 @@
 #include "config/image_checksum.h"
 #include "config/image_layout.h"
 #include "util/byte_order.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::sim {
 
@@ -31,8 +32,9 @@ SimModule::SimModule(const ModuleSettings& settings)
 bool SimModule::LoadFlash(std::string& error) {
   if (settings_.flashPath.empty()) return true;
   std::error_code ec;
-  if (!std::filesystem::exists(settings_.flashPath, ec)) return true;
-  std::ifstream in(settings_.flashPath, std::ios::binary);
+  const std::filesystem::path flash = platform::PathFromUtf8(settings_.flashPath);
+  if (!std::filesystem::exists(flash, ec)) return true;
+  std::ifstream in(flash, std::ios::binary);
   ImageBytes image{};
   in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
   const bool whole = in.gcount() == static_cast<std::streamsize>(image.size());
@@ -52,7 +54,7 @@ bool SimModule::StoreFlash() {
   // leaves a damaged FLASH file behind.
   const std::string temp = settings_.flashPath + ".tmp";
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::PathFromUtf8(temp), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(flash_.data()),
               static_cast<std::streamsize>(flash_.size()));
     out.flush();
@@ -62,7 +64,8 @@ bool SimModule::StoreFlash() {
     }
   }
   std::error_code ec;
-  std::filesystem::rename(temp, settings_.flashPath, ec);
+  std::filesystem::rename(platform::PathFromUtf8(temp), platform::PathFromUtf8(settings_.flashPath),
+                          ec);
   storeError_ = ec ? "cannot replace " + settings_.flashPath + ": " + ec.message() : "";
   return !ec;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "config/configfile.h"
 #include "config/document.h"
@@ -12,6 +13,7 @@
 #include "support/file_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn {
 namespace {
@@ -49,6 +51,22 @@ TEST_F(DocumentWindowsTest, DriveLetterAndBackslashPathsSaveAndOpen) {
   ASSERT_TRUE(again.OpenConfiguration(path));
   EXPECT_EQ(again.Image(), doc.Image());
   EXPECT_EQ(again.Title(), "plant.lkw");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Names beyond the system's code page: UTF-8 in the program, UTF-16 at
+// Windows' calls.
+TEST_F(DocumentWindowsTest, FileNamesInAnyScriptSaveAndOpen) {
+  const std::string folder = dir.Path("\xE7\xBA\xBF 7");          // "线 7"
+  const std::string path = folder + "\\Anlage \xE2\x9C\x93.lkw";  // "Anlage ✓.lkw"
+  ASSERT_TRUE(std::filesystem::create_directory(platform::PathFromUtf8(folder)));
+
+  ASSERT_TRUE(doc.SaveConfiguration(path));
+  EXPECT_EQ(doc.Title(), "Anlage \xE2\x9C\x93.lkw");
+  EXPECT_TRUE(std::filesystem::exists(platform::PathFromUtf8(path)));
+  ConfigDocument again{MonitorVariant(), ui};
+  ASSERT_TRUE(again.OpenConfiguration(path));
+  EXPECT_EQ(again.Image(), doc.Image());
   EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/platform/utf8_paths.h"
+
 namespace krn::test {
 
 // The path of a program: one of the build's by its name ("lookwell-cli"),
@@ -25,7 +27,7 @@ inline std::string ProgramPath(const std::string& program) {
   }
   const std::string built = std::string(KRN_BIN_DIR) + "/" + program + ".exe";
   std::error_code ec;
-  return std::filesystem::exists(built, ec) ? built : program;
+  return std::filesystem::exists(platform::PathFromUtf8(built), ec) ? built : program;
 }
 
 // One word of a command line, quoted so that the C runtime of the program
@@ -135,15 +137,17 @@ class ChildProcess {
     const HANDLE nul = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      &inherit, OPEN_EXISTING, 0, nullptr);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION info{};
-    const BOOL started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &info);
+    // The arguments are UTF-8, as the programs take them (Utf8Arguments).
+    std::wstring wideCommandLine = platform::WideFromUtf8(commandLine);
+    const BOOL started = ::CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE,
+                                          0, nullptr, nullptr, &startup, &info);
     const DWORD startError = ::GetLastError();
     ::CloseHandle(outWrite);
     if (errWrite != nullptr) ::CloseHandle(errWrite);

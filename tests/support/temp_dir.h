@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/file_text.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::test {
 
@@ -55,7 +56,7 @@ class TempDir {
 
   // The folder itself, or `name` inside it.
   std::string Path(const std::string& name = {}) const {
-    return name.empty() ? path_.string() : (path_ / name).string();
+    return platform::Utf8FromPath(name.empty() ? path_ : path_ / platform::PathFromUtf8(name));
   }
   // Writes `text` as the file `name` in the folder and returns its path.
   std::string Write(const std::string& name, const std::string& text) const {
@@ -67,7 +68,7 @@ class TempDir {
   std::string Listing() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(path_))
-      names.push_back(e.path().filename().string());
+      names.push_back(platform::Utf8FromPath(e.path().filename()));
     std::sort(names.begin(), names.end());
     std::string out;
     for (const auto& n : names) out += n + ";";

@@ -15,6 +15,7 @@
 #include "sim/sim_chassis.h"
 #include "sim/sim_module.h"
 #include "sim/sim_server.h"
+#include "util/platform/utf8_paths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ middle of a message for 10 s is disconnected.
 The first line on stdout is "listening on HOST:PORT". SIGINT or SIGTERM stop.)";
 
 bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(krn::platform::PathFromUtf8(path), std::ios::binary);
   if (!in) return false;
   content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
@@ -62,6 +63,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace krn;
+  const platform::Utf8Arguments utf8(argc, argv);
   CLI::App app{
       "krnsim: a simulated ControlLogix chassis with an EtherNet/IP bridge in slot 0 "
       "and a KRN-735 monitor or scanner module",

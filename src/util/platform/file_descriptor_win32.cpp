@@ -8,13 +8,15 @@
 #include <cstdint>
 
 #include "util/platform/file_descriptor.h"
+#include "util/platform/utf8_paths.h"
 #include "util/platform/windows_error.h"
 
 namespace krn::platform {
 
 int OpenForReading(const std::string& path) {
   // Windows refuses to open a folder with "access denied"; say what it is.
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring name = WideFromUtf8(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     errno = EISDIR;
     return -1;
@@ -22,7 +24,7 @@ int OpenForReading(const std::string& path) {
   // CreateFile rather than _open: its error tells a missing file from a
   // missing folder on the way. Others may go on reading, writing or
   // replacing the file meanwhile, as on POSIX; the handle is not inherited.
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ,
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
