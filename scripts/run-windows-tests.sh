@@ -10,9 +10,11 @@ scripts/install-windows-deps.sh
 cmake --preset windows
 cmake --build --preset windows
 
-# A Wine of its own for this run, with its server kept up while the tests
-# start their programs (one start-up instead of one per program).
-export WINEDEBUG=-all
+# A Wine of its own for this run, its server started first and kept up
+# while the tests start their programs (one start-up instead of one per
+# program, and no server ending between two of them).
+# No Mono or Gecko: the tests need neither, and Wine would offer to fetch them.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/krn-wine.XXXXXX")
 export WINEPREFIX
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
@@ -22,8 +24,8 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
-"$WINE" wineboot -i >/dev/null 2>&1
 "$WINESERVER" -p
+"$WINE" wineboot -i >/dev/null 2>&1
 
 ctest --preset windows
 scripts/check-windows-zip.sh "$WINE"

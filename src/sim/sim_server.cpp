@@ -51,17 +51,22 @@ class Client {
   // From another thread: ends a Serve blocked in a receive or a send.
   void Shutdown() {
     std::lock_guard<std::mutex> lock(closeMutex_);
-    if (!closed_) ::shutdown(socket_.native_handle(), kShutdownBoth);
+#ifdef _WIN32
+    // Winsock ends a receive blocked in another thread only when the socket
+    // is closed (shutdown() affects later calls only).
+    if (closed_) return;
+    closed_ = true;
+    asio::error_code ignored;
+    socket_.close(ignored);
+#else
+    if (!closed_) ::shutdown(socket_.native_handle(), SHUT_RDWR);
+#endif
   }
-  bool done() const { return done_; }
+  bool done() const {
+    return done_;
+  }
 
  private:
-#ifdef _WIN32
-  static constexpr int kShutdownBoth = SD_BOTH;
-#else
-  static constexpr int kShutdownBoth = SHUT_RDWR;
-#endif
-
   bool ReceiveAndAnswer() {
     // The deadline runs from the first byte of an incomplete message, so a
     // client cannot hold the connection by sending one byte at a time.

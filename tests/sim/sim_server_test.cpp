@@ -154,6 +154,16 @@ TEST(SimServer, OneConnectionAndOneSessionPerOpenLink) {
   EXPECT_EQ(s.chassis.sessionsRegistered(), 1);
 }
 
+// Stopping the server ends the connections that are open and idle, whose
+// threads wait in a receive (Winsock wakes them only by closing the socket).
+TEST(SimServer, StopEndsIdleConnections) {
+  RunningServer s;
+  RawClient idle(s.server->port());
+  ASSERT_NE(Register(idle), 0u);
+  s.Stop();
+  EXPECT_TRUE(idle.ClosedByPeer(2000));
+}
+
 TEST(SimServer, SessionIsBoundToItsConnection) {
   RunningServer s;
   RawClient a(s.server->port());
