@@ -7,6 +7,10 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
+# ccache takes the paths inside this checkout as relative ones, so a build in
+# a fresh clone elsewhere reuses what an earlier build compiled.
+CCACHE_BASEDIR=$(pwd)
+export CCACHE_BASEDIR
 cmake --preset windows
 cmake --build --preset windows
 
