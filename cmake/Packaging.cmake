@@ -1,7 +1,13 @@
 # The Debian package. Each folder installs its own programs: `cmake --install`
 # puts bin/lookwell and bin/pacewell (with share/<program>/help, the desktop
 # entries and the hicolor icons), the command-line companions and krnsim in
-# place; `cpack` in the build folder then makes the .deb.
+# place; `cpack` in the build folder then makes the .deb. The Windows build
+# makes a zip instead (cmake/PackagingWindows.cmake).
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "krn735-configurators")

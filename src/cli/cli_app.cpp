@@ -1,10 +1,9 @@
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "util/platform/console.h"
 
 namespace krn::cli {
 
@@ -27,7 +26,7 @@ MsgResult TerminalUi::Show(const UserMessage& message) {
   // Refusals end the command whatever the answer: no need to wait for one.
   if (message.kind == MessageKind::Refusal) return MsgResult::Cancel;
   if (assumeYes) return buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
-  if (!isatty(STDIN_FILENO)) return MsgResult::Cancel;
+  if (!platform::IsTerminal(platform::kStdinFd)) return MsgResult::Cancel;
   std::cerr << "Continue? [y/N] " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
@@ -42,7 +41,7 @@ std::optional<std::string> TerminalUi::ChooseModulePath() {
 }
 
 bool TerminalUi::Progress(const ProgressStep& step) {
-  if (silent || !isatty(STDERR_FILENO)) return true;
+  if (silent || !platform::IsTerminal(platform::kStderrFd)) return true;
   if (step.total > 0)
     std::fprintf(stderr, "\r%s: %d/%d   ", step.text.c_str(), step.done, step.total);
   else

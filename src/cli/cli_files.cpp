@@ -1,7 +1,5 @@
 #include "cli/cli_files.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include "config/configfile.h"
 #include "config/document.h"
 #include "config/input_file.h"
+#include "util/platform/console.h"
+#include "util/platform/file_descriptor.h"
 
 namespace krn::cli {
 
@@ -44,7 +44,7 @@ bool WriteStandardOutput(CliContext& ctx, std::string_view content) {
   const char* data = content.data();
   std::size_t left = content.size();
   while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, left);
+    const std::ptrdiff_t n = platform::WriteAsIs(platform::kStdoutFd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Refuse(ctx, std::string("Writing to standard output failed: ") + std::strerror(errno));

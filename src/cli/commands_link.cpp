@@ -1,8 +1,6 @@
 // Module commands: explain a CIP status, and upload, download and
 // auto-configure over a module path, with the same sequences, questions and
 // reports as the desktop program.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "link/enip_dtl.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
+#include "util/platform/console.h"
 
 namespace krn::cli {
 
@@ -80,7 +79,8 @@ int ExitFor(TransactionOutcome outcome) {
 
 // A question that could not be asked: say how to answer it.
 void ExplainUnansweredQuestion(CliContext& ctx, TransactionOutcome outcome) {
-  if (outcome == TransactionOutcome::Cancelled && !ctx.ui.assumeYes && !isatty(STDIN_FILENO))
+  if (outcome == TransactionOutcome::Cancelled && !ctx.ui.assumeYes &&
+      !platform::IsTerminal(platform::kStdinFd))
     std::cerr << "Nothing was sent to the module: the question needs an answer; pass --yes to "
                  "answer OK.\n";
 }

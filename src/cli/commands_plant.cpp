@@ -5,12 +5,8 @@
 // cleanly on Ctrl+C: the modules under way end at their next request, every
 // file written is whole, the manifest and the lines printed tell what was
 // done. A second Ctrl+C ends the program at once.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,6 +23,8 @@
 #include "logix/comparison.h"
 #include "util/format.h"
 #include "util/number_text.h"
+#include "util/platform/console.h"
+#include "util/platform/interrupt.h"
 
 namespace krn::cli {
 
@@ -39,42 +37,6 @@ constexpr const char* kIndent = "    ";
 
 namespace fs = std::filesystem;
 
-// --- Ctrl+C --------------------------------------------------------------
-
-std::atomic<bool> stopRequested{false};
-
-extern "C" void RequestStop(int) {
-  stopRequested.store(true);
-}
-
-// While a plant command runs, SIGINT and SIGTERM ask it to stop; the
-// handler is then reset, so a second Ctrl+C ends the program.
-class StopOnInterrupt {
- public:
-  StopOnInterrupt() {
-    stopRequested.store(false);
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
-  }
-  ~StopOnInterrupt() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-  }
-  StopOnInterrupt(const StopOnInterrupt&) = delete;
-  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
-
-  const std::atomic<bool>* flag() const { return &stopRequested; }
-  bool stopped() const { return stopRequested.load(); }
-
- private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-};
-
 // --- Progress on the terminal --------------------------------------------
 
 // "backup: 37/256 devices, 2 failures" on one line of stderr, redrawn after
@@ -82,7 +44,7 @@ class StopOnInterrupt {
 class ProgressLine {
  public:
   ProgressLine(const char* command, bool quiet)
-      : command_(command), enabled_(!quiet && isatty(STDERR_FILENO)) {}
+      : command_(command), enabled_(!quiet && platform::IsTerminal(platform::kStderrFd)) {}
   ~ProgressLine() { Clear(); }
 
   void Show(const PlantProgress& p) {
@@ -181,7 +143,7 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
       std::fprintf(stderr, "%s: failed: %s\n", m.module.path.c_str(), m.text.c_str());
     }
   };
-  StopOnInterrupt stop;
+  platform::StopOnInterrupt stop;
   PlantOptions options;
   options.jobs = a.jobs;
   options.stop = stop.flag();
@@ -410,7 +372,7 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
   const auto started = std::chrono::steady_clock::now();
   ProgressLine progress("verify", quiet);
   PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress);
-  StopOnInterrupt stop;
+  platform::StopOnInterrupt stop;
   PlantOptions options;
   options.jobs = a.jobs;
   options.stop = stop.flag();

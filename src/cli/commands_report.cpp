@@ -1,7 +1,5 @@
 // The I/O list command: the configuration as a commissioning document, in
 // HTML or PDF by the output's extension.
-#include <dlfcn.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +12,8 @@
 #include "logix/io_report_html.h"
 #include "logix/io_report_print.h"
 #include "logix/pdf_renderer_abi.h"
+#include "util/platform/shared_module.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::cli {
 
@@ -70,19 +70,11 @@ std::string DateText() {
 
 // The PDF renderer module beside the program, loaded on first use.
 KrnPrintDocumentPdfFn LoadPdfRenderer(std::string& where, std::string& error) {
-  std::error_code ec;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  where = (program.parent_path() / kKrnPdfRendererPath).lexically_normal().string();
-  void* module = ::dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    const char* reason = ::dlerror();
-    error = reason ? reason : "unknown reason";
-    return nullptr;
-  }
+  const std::filesystem::path folder = platform::PathFromUtf8(platform::ProgramFolder());
+  where = platform::Utf8FromPath((folder / kKrnPdfRendererPath).lexically_normal());
   // The module stays loaded: Qt does not take being unloaded well.
-  auto fn = reinterpret_cast<KrnPrintDocumentPdfFn>(::dlsym(module, kKrnPrintDocumentPdfSymbol));
-  if (fn == nullptr) error = std::string("it has no ") + kKrnPrintDocumentPdfSymbol;
-  return fn;
+  return reinterpret_cast<KrnPrintDocumentPdfFn>(
+      platform::LoadSharedFunction(where, kKrnPrintDocumentPdfSymbol, error));
 }
 
 void ReportCommand(CliContext& ctx, const ReportArgs& a) {
@@ -92,7 +84,7 @@ void ReportCommand(CliContext& ctx, const ReportArgs& a) {
       BuildIoReport(*image, *ctx.variant,
                     {.points = a.points,
                      .moduleSlot = a.slot,
-                     .fileName = std::filesystem::path(a.file).filename().string(),
+                     .fileName = platform::Utf8FromPath(platform::PathFromUtf8(a.file).filename()),
                      .date = DateText()});
   if (FormatOf(a.out) == ReportFormat::Html) {
     WriteTextFileForCommand(ctx, a.out, IoReportHtml(report));

@@ -3,8 +3,10 @@
 // simulated chassis embedded in this program.
 #include "cli/cli_context.h"
 #include "sim/embedded_chassis.h"
+#include "util/platform/utf8_paths.h"
 
 int main(int argc, char** argv) {
+  const krn::platform::Utf8Arguments utf8(argc, argv);  // file names in any script on Windows
   krn::ChannelFactory channels = krn::TcpChannels();
   channels.sim = krn::sim::OpenEmbeddedChassis;
   return krn::cli::Run(krn::KRN_CLI_VARIANT(), std::move(channels), argc, argv);

@@ -15,6 +15,8 @@ namespace krn {
 // link is followed, so the link stays and the file it names is replaced; an
 // existing file keeps its permission bits. A target that is no file at all (a
 // device, a FIFO, /dev/stdout) is written into directly and stays what it is.
+// On Windows (atomic_file_win32.cpp) a read-only file is refused, an existing
+// file keeps its attributes and a link is replaced rather than followed.
 FileStatus WriteFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace krn

@@ -1,5 +1,6 @@
 #include "config/document.h"
 
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -9,6 +10,7 @@
 #include "config/input_file.h"
 #include "config/messages.h"
 #include "config/racks.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn {
 
@@ -19,8 +21,8 @@ ConfigDocument::ConfigDocument(const ModuleVariant& variant, UserInterface& ui)
 
 std::string ConfigDocument::Title() const {
   if (filePath_.empty()) return "Untitled";
-  const auto slash = filePath_.rfind('/');
-  return slash == std::string::npos ? filePath_ : filePath_.substr(slash + 1);
+  // The file's name without its folder; on Windows after "\\" or "/".
+  return platform::Utf8FromPath(platform::PathFromUtf8(filePath_).filename());
 }
 
 void ConfigDocument::MakeEmpty() {

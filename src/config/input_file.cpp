@@ -1,24 +1,22 @@
 #include "config/input_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+
+#include "util/platform/file_descriptor.h"
 
 namespace krn {
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseDescriptor(fd_);
 }
 
 FileStatus InputFile::Open(const std::string& path) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::CloseDescriptor(fd_);
   fd_ = -1;
   if (path.empty()) return FileStatus::Failed(FileStage::Open, ENOENT);
-  // Non-blocking, so that opening a FIFO nobody writes to returns at once;
-  // it is refused below anyway.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = platform::OpenForReading(path);
   if (fd < 0) return FileStatus::Failed(FileStage::Open, errno);
   struct stat st {};
   int error = 0;
@@ -31,11 +29,10 @@ FileStatus InputFile::Open(const std::string& path) {
   } else if (static_cast<unsigned long long>(st.st_size) > kMaxInputFileSize) {
     error = kFileTooLarge;
   } else {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    error = platform::EndNonBlocking(fd);
   }
   if (error != 0) {
-    ::close(fd);
+    platform::CloseDescriptor(fd);
     return FileStatus::Failed(FileStage::Open, error);
   }
   fd_ = fd;
@@ -43,8 +40,8 @@ FileStatus InputFile::Open(const std::string& path) {
 }
 
 FileStatus InputFile::OpenStandardInput() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd_ >= 0) platform::CloseDescriptor(fd_);
+  fd_ = platform::DuplicateStandardInput();
   if (fd_ < 0) return FileStatus::Failed(FileStage::Open, errno);
   return FileStatus::Ok();
 }
@@ -54,7 +51,7 @@ FileStatus ReadHead(int fd, std::string& out, std::size_t limit) {
   out.resize(want);
   std::size_t have = 0;
   while (have < want) {
-    const ssize_t n = ::read(fd, out.data() + have, want - have);
+    const std::ptrdiff_t n = platform::ReadSome(fd, out.data() + have, want - have);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;

@@ -1,13 +1,12 @@
 #include "config/line_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <istream>
 
 #include "config/file_status.h"
+#include "util/platform/file_descriptor.h"
 
 namespace krn {
 
@@ -135,7 +134,7 @@ std::ptrdiff_t FdLineReader::Fill(char* data, std::size_t size) {
   // One byte beyond the limit tells an input above it.
   if (limit_ != static_cast<std::size_t>(-1)) size = std::min(size, limit_ + 1 - total_);
   for (;;) {
-    const ssize_t n = ::read(fd_, data, size);
+    const std::ptrdiff_t n = platform::ReadSome(fd_, data, size);
     if (n >= 0) {
       total_ += static_cast<std::size_t>(n);
       if (total_ > limit_) {

@@ -14,5 +14,10 @@
 using KrnPrintDocumentPdfFn = bool (*)(const krn::PrintDocument* document, std::string* pdf,
                                        std::string* error);
 inline constexpr const char* kKrnPrintDocumentPdfSymbol = "KrnPrintDocumentPdfV1";
-// The module's file, relative to the folder of the program.
+// The module's file, relative to the folder of the program: beside it on
+// Windows, as a program's DLLs are.
+#ifdef _WIN32
+inline constexpr const char* kKrnPdfRendererPath = "krn-io-list-pdf.dll";
+#else
 inline constexpr const char* kKrnPdfRendererPath = "../lib/krn735/krn-io-list-pdf.so";
+#endif

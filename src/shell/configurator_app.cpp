@@ -147,7 +147,10 @@ OpenOutcome ConfiguratorApp::OpenDocument(const QString& path) {
   const bool wasModified = core.IsModified();
   const ConfigImage before = core.Image();
   core.SetModified(false);
-  if (!core.OpenConfiguration(QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString())) {
+  // Native separators: the messages name the file as Windows users write it.
+  if (!core.OpenConfiguration(
+          QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+              .toStdString())) {
     if (core.Image() == before && !core.IsModified()) {
       // The file could not be opened: the configuration is as it was.
       core.SetModified(wasModified);

@@ -16,7 +16,8 @@ struct LockPane {
 constexpr std::array<LockPane, 3> kPanes{{{"CAP", 0}, {"NUM", 1}, {"SCRL", 2}}};
 
 // The lit keyboard indicators, or false when they cannot be read (defined
-// last: the X11 headers' macros clash with Qt's names).
+// last: the X11 and Windows headers' macros clash with Qt's names). Windows
+// and X11 tell them; elsewhere (Wayland, macOS) the panes stay empty.
 bool ReadIndicators(unsigned& state);
 
 // Follows the lock keys: refreshed after each key and when the program
@@ -69,6 +70,8 @@ void AddLockKeyPanes(QStatusBar& bar) {
 
 #ifdef KRN_HAVE_X11
 #include <X11/XKBlib.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace krn::shell {
@@ -80,6 +83,13 @@ bool ReadIndicators(unsigned& state) {
     if (Display* display = x11->display())
       return XkbGetIndicatorState(display, XkbUseCoreKbd, &state) == Success;
   }
+#elif defined(_WIN32)
+  // The low bit of a lock key's state is its toggle, the lit indicator.
+  const int keys[] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+  state = 0;
+  for (unsigned bit = 0; bit < 3; ++bit)
+    if ((::GetKeyState(keys[bit]) & 1) != 0) state |= 1u << bit;
+  return true;
 #endif
   (void)state;
   return false;

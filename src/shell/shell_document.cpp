@@ -1,5 +1,7 @@
 #include "shell/shell_document.h"
 
+#include <QDir>
+
 #include "config/messages.h"
 #include "shell/command_ids.h"
 
@@ -36,7 +38,8 @@ bool ShellDocument::OnFileSaveAs() {
 }
 
 bool ShellDocument::DoSave(const QString& path, bool removeOnFailure) {
-  if (!core_.SaveConfiguration(path.toStdString(), removeOnFailure)) return false;
+  if (!core_.SaveConfiguration(QDir::toNativeSeparators(path).toStdString(), removeOnFailure))
+    return false;
   emit fileSaved(FilePath());
   emit titleChanged();
   return true;

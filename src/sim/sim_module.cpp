@@ -1,7 +1,7 @@
 #include "sim/sim_module.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 
 #include "config/atomic_file.h"
 #include "config/image_checksum.h"
@@ -32,13 +32,13 @@ SimModule::SimModule(const ModuleSettings& settings)
 
 bool SimModule::LoadFlash(std::string& error) {
   if (settings_.flashPath.empty()) return true;
-  std::error_code ec;
-  if (!std::filesystem::exists(settings_.flashPath, ec)) return true;
-  // Only a file is read (a FIFO is never waited for), and never more than
-  // one byte beyond the image.
+  // Only a file is read (a FIFO or a device is refused, never waited for),
+  // and never more than one byte beyond the image. No file yet: the module
+  // starts unconfigured.
   std::string content;
   if (const FileStatus status = ReadFileHead(settings_.flashPath, content, kImageSize);
       !status.ok()) {
+    if (status.error == ENOENT) return true;
     error = "cannot read FLASH: " + FileErrorText(status, settings_.flashPath);
     return false;
   }

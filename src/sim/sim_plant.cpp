@@ -79,7 +79,10 @@ class SilentListener {
     asio::error_code ec;
     const tcp::endpoint endpoint(asio::ip::make_address(host, ec), port);
     if (!ec) acceptor_.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+    // On Windows the same option would let a second server take a port in use.
     if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {

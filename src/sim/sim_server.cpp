@@ -47,7 +47,8 @@ class Client {
         chassisMutex_(chassisMutex),
         stallTimeout_(settings.stallTimeout),
         idleTimeout_(settings.idleTimeout),
-        replyLatency_(settings.replyLatency) {
+        replyLatency_(settings.replyLatency),
+        sendBufferBytes_(settings.sendBufferBytes) {
     Touch();
   }
 
@@ -59,14 +60,22 @@ class Client {
     }
     socket_.set_option(tcp::no_delay(true), ec);
     socket_.non_blocking(true, ec);
+    if (sendBufferBytes_ > 0) {
+      asio::error_code ignored;
+      socket_.set_option(asio::socket_base::send_buffer_size(sendBufferBytes_), ignored);
+    }
     while (!ec && ReceiveAndAnswer()) {
     }
     Close();
     done_ = true;
   }
 
-  // From another thread: ends a Serve waiting to receive or to send.
+  // From another thread: ends a Serve waiting to receive or to send. The
+  // shutdown wakes a wait at once where the system does so (POSIX); the
+  // flag ends it within a slice of the wait everywhere (Winsock promises
+  // nothing for a socket shut down under a WSAPoll).
   void Shutdown() {
+    stopping_ = true;
     std::lock_guard<std::mutex> lock(closeMutex_);
     if (!closed_) ::shutdown(socket_.native_handle(), kShutdownBoth);
   }
@@ -81,6 +90,7 @@ class Client {
 #else
   static constexpr int kShutdownBoth = SHUT_RDWR;
 #endif
+  static constexpr Clock::duration kWaitSlice = std::chrono::milliseconds(200);
 
   void Touch() {
     lastActivity_ = Clock::now().time_since_epoch().count();
@@ -90,11 +100,20 @@ class Client {
   }
 
   // Waits until the socket is readable (or writable); false when the
-  // deadline passed first. Without a deadline the wait is unbounded.
+  // deadline passed first or the server stops. Without a deadline the wait
+  // lasts until one of those.
   bool WaitFor(bool forWriting, std::optional<Clock::time_point> deadline) {
-    return enip::WaitForSocket(static_cast<enip::NativeSocket>(socket_.native_handle()), forWriting,
-                               deadline.value_or(Clock::time_point::max())) ==
-           enip::SocketWait::Ready;
+    const Clock::time_point end = deadline.value_or(Clock::time_point::max());
+    for (;;) {
+      if (stopping_) return false;
+      const Clock::time_point now = Clock::now();
+      if (now >= end) return false;
+      const Clock::time_point slice = end - now > kWaitSlice ? now + kWaitSlice : end;
+      if (enip::WaitForSocket(static_cast<enip::NativeSocket>(socket_.native_handle()), forWriting,
+                              slice) == enip::SocketWait::Ready) {
+        return true;
+      }
+    }
   }
 
   bool ReceiveAndAnswer() {
@@ -167,12 +186,14 @@ class Client {
   std::chrono::milliseconds stallTimeout_;
   std::chrono::milliseconds idleTimeout_;
   std::chrono::milliseconds replyLatency_;
+  int sendBufferBytes_;
   Clock::time_point stallDeadline_{};
   std::atomic<Clock::rep> lastActivity_{0};
   std::array<uint8_t, 4096> buffer_{};
   std::mutex closeMutex_;
   bool closed_ = false;
   std::atomic<bool> done_{false};
+  std::atomic<bool> stopping_{false};
 };
 
 struct ClientThread {
@@ -299,7 +320,10 @@ bool SimServer::Start(std::string& error) {
   const tcp::endpoint endpoint(address, impl_->settings.port);
   auto& acceptor = impl_->acceptor;
   acceptor.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+  // On Windows the same option would let a second server take a port in use.
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {

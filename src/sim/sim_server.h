@@ -35,6 +35,9 @@ struct ServerSettings {
   // out this much later, as a real bridge answers in a few milliseconds. The
   // wait is the connection's own: it never holds up another connection.
   std::chrono::milliseconds replyLatency{0};
+  // The send buffer of each connection's socket; 0 leaves it to the system,
+  // which may grow it to megabytes before a reader that never reads shows.
+  int sendBufferBytes = 0;
 };
 
 class SimServer {

@@ -7,7 +7,11 @@
 
 namespace krn {
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__MINGW32__)
+// MinGW's plain "printf" archetype is the Microsoft runtime's; the C++
+// library formats with MinGW's own C99 printf (%zu, %lld).
+#define KRN_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define KRN_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
 #define KRN_PRINTF_FORMAT(f, a)

@@ -2,13 +2,17 @@
 // outputs: a file read only in part is never written back or sent unless
 // --force says so, inputs are files of at most 16 MiB (or standard input),
 // and outputs that are not files are written into, never replaced.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "config/configfile.h"
@@ -25,14 +29,10 @@ namespace {
 class CliInputOutputTest : public ::testing::Test {
  protected:
   test::ProgramRun Lookwell(const std::vector<std::string>& args,
-                            const std::string& stdinPath = "/dev/null") {
+                            const std::string& stdinPath = test::kNullDevice) {
     return test::RunProgram("lookwell-cli", args, std::chrono::seconds(60), stdinPath);
   }
   std::string SampleText() { return ConfigFileText(test::SampleImage(MonitorVariant())); }
-  bool IsFifo(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-  }
 
   test::TempDir dir;
 };
@@ -114,23 +114,35 @@ TEST_F(CliInputOutputTest, ByteOrderMarkAndAnyLineBreakReadCleanly) {
 
 // Anything but a file of at most 16 MiB is refused at once; "-" reads
 // standard input, up to the same limit.
+#ifdef _WIN32
+constexpr const char* kDevice = "NUL";
+#else
+constexpr const char* kDevice = "/dev/zero";
+#endif
+
 TEST_F(CliInputOutputTest, InputsAreFilesOfAtMostSixteenMebibytesOrStandardInput) {
-  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.Path("folder"));
   {
     std::ofstream big(dir.Path("big.lkw"), std::ios::binary);
     big << SampleText();
   }
   std::filesystem::resize_file(dir.Path("big.lkw"), (16u << 20) + 1);
-  const std::pair<std::string, std::string> refused[] = {
-      {"/dev/zero",
-       "/dev/zero is not a file (it is a device, a pipe or a socket); only files can be opened."},
-      {dir.Path("fifo"), dir.Path("fifo") + " is not a file (it is a device, a pipe or a "
-                                            "socket); only files can be opened."},
+  // One line without end: a reader that stops at the configuration's end
+  // would never reach the limit.
+  std::ofstream(dir.Path("zeros.bin"), std::ios::binary).close();
+  std::filesystem::resize_file(dir.Path("zeros.bin"), (16u << 20) + 1);
+  const std::string notAFile =
+      " is not a file (it is a device, a pipe or a socket); only files can be opened.";
+  std::vector<std::pair<std::string, std::string>> refused = {
+      {kDevice, kDevice + notAFile},
       {dir.Path("folder"), "Access to " + dir.Path("folder") + " was denied."},
       {dir.Path("big.lkw"),
        dir.Path("big.lkw") + " is larger than 16 MiB and cannot be a file of this program."},
   };
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  refused.emplace_back(dir.Path("fifo"), dir.Path("fifo") + notAFile);
+#endif
   for (const auto& [path, text] : refused) {
     for (const char* command : {"show", "signature"}) {
       SCOPED_TRACE(std::string(command) + " " + path);
@@ -141,7 +153,7 @@ TEST_F(CliInputOutputTest, InputsAreFilesOfAtMostSixteenMebibytesOrStandardInput
     }
   }
   // The heard record of from-heard is an input too.
-  auto run = Lookwell({"from-heard", dir.Path("fifo"), "-o", dir.Path("x.lkw")});
+  auto run = Lookwell({"from-heard", kDevice, "-o", dir.Path("x.lkw")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("is not a file"), std::string::npos) << run.err;
 
@@ -152,16 +164,22 @@ TEST_F(CliInputOutputTest, InputsAreFilesOfAtMostSixteenMebibytesOrStandardInput
   run = Lookwell({"signature", "-"}, dir.Path("s.lkw"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, hex);
-  // A filter: from standard input to standard output.
+  // A filter: from standard input to standard output, byte for byte.
   run = Lookwell({"set-name", "-", "Line_8"}, dir.Path("s.lkw"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, ConfigFileText(test::SampleImage(MonitorVariant(), "Line_8")));
+  EXPECT_EQ(run.rawOut, ConfigFileText(test::SampleImage(MonitorVariant(), "Line_8")));
 
-  run = Lookwell({"signature", "-"}, "/dev/zero");
+  run = Lookwell({"signature", "-"}, dir.Path("zeros.bin"));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "(standard input) is larger than 16 MiB and cannot be a file of this "
             "program.\n");
+}
+
+#ifndef _WIN32
+bool IsFifo(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 // Reads what a command writes into a FIFO; empty when nothing came within
@@ -207,23 +225,33 @@ TEST_F(CliInputOutputTest, OutputsThatAreNotFilesAreWrittenIntoNotReplaced) {
   }
   EXPECT_EQ(dir.Listing(), "fifo;link;");
 }
+#else
+// NUL takes the output; no file named NUL, nor a temporary, is left behind.
+TEST_F(CliInputOutputTest, OutputsThatAreNotFilesAreWrittenIntoNotReplaced) {
+  test::WriteText(dir.Path("s.lkw"), SampleText());
+  const auto run = Lookwell({"set-name", dir.Path("s.lkw"), "Line_8", "-o", "NUL"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.Listing(), "s.lkw;");
+  EXPECT_EQ(test::FileText(dir.Path("s.lkw")), SampleText());
+}
+#endif
 
 TEST_F(CliInputOutputTest, DashWritesTheTextOutputsToStandardOutput) {
   const std::string file = dir.Path("s.lkw");
   test::WriteText(file, SampleText());
   auto run = Lookwell({"set-name", file, "Line_8", "-o", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, ConfigFileText(test::SampleImage(MonitorVariant(), "Line_8")));
+  EXPECT_EQ(run.rawOut, ConfigFileText(test::SampleImage(MonitorVariant(), "Line_8")));
   EXPECT_EQ(test::FileText(file), SampleText());
 
   run = Lookwell({"export-tags", file, "--slot", "3", "-o", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, TagExportText(test::SampleImage(MonitorVariant()), MonitorVariant(),
-                                   TagExportOptions{.moduleSlot = 3}));
+  EXPECT_EQ(run.rawOut, TagExportText(test::SampleImage(MonitorVariant()), MonitorVariant(),
+                                      TagExportOptions{.moduleSlot = 3}));
 
   run = Lookwell({"new", "-o", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Number of Racks: 0 Name:  Options: 00000000 Cfg Id: 00000000\r\n");
+  EXPECT_EQ(run.rawOut, "Number of Racks: 0 Name:  Options: 00000000 Cfg Id: 00000000\r\n");
   EXPECT_EQ(dir.Listing(), "s.lkw;");
 }
 

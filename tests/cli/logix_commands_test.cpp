@@ -146,7 +146,7 @@ TEST_F(CliLogixTest, ExportTagsRefusesThenWritesTheMixedRacksTags) {
     const std::string unallocated = FileText(file);
     ASSERT_EQ(Run(*v, {"allocate", file, "-o", dir.Path("allocated")}).exitCode, 0);
     EXPECT_EQ(FileText(file), unallocated);
-    std::rename(dir.Path("allocated").c_str(), file.c_str());
+    std::filesystem::rename(dir.Path("allocated"), file);
     // No file named by a blank, no slot beyond the chassis.
     EXPECT_EQ(Run(*v, {"export-tags", file, "--slot", "3"}).exitCode, 2);
     EXPECT_EQ(Run(*v, {"export-tags", file, "--slot", "3", "-o", " "}).exitCode, 2);

@@ -270,6 +270,8 @@ TEST_F(PlantCommandsTest, APartialFailureLeavesWholeFilesAndATruthfulManifest) {
   for (const auto& row : rows) EXPECT_TRUE(IsUtcTime(row[5])) << row[5];
 }
 
+// Windows has no signal to send to a program without a console of its own.
+#ifndef _WIN32
 TEST_F(PlantCommandsTest, CtrlCStopsWithWholeFilesAndAManifestOfWhatWasDone) {
   const ModuleVariant& variant = MonitorVariant();
   // Each device takes about 45 requests x 40 ms; two at a time, eight in all.
@@ -313,6 +315,7 @@ TEST_F(PlantCommandsTest, CtrlCStopsWithWholeFilesAndAManifestOfWhatWasDone) {
   for (const auto& e : fs::directory_iterator(out)) files += e.path().extension() == ".lkw" ? 1 : 0;
   EXPECT_EQ(files, ok);
 }
+#endif
 
 TEST_F(PlantCommandsTest, DeviceListsAndFormsThatCannotBeUsedAreRefused) {
   const std::string good = dir.Write("good.txt", "127.0.4.1:2222\n");

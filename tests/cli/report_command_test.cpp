@@ -3,7 +3,6 @@
 // are the lines export-tags writes, and the PDF has its pages, headers and
 // texts (read back with poppler's pdftotext and pdfinfo).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "config/configfile.h"
 #include "logix/io_report.h"
 #include "logix/io_report_html.h"
+#include "support/environment.h"
 #include "support/file_text.h"
 #include "support/html_tables.h"
 #include "support/io_list_fixture.h"
@@ -42,8 +42,8 @@ std::string PdfPageText(const std::string& pdf, int page) {
 
 class CliReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
-  void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  void SetUp() override { test::SetEnvironment("SOURCE_DATE_EPOCH", "1700000000"); }
+  void TearDown() override { test::UnsetEnvironment("SOURCE_DATE_EPOCH"); }
 
   test::ProgramRun Run(const ModuleVariant& v, const std::vector<std::string>& args) {
     return test::RunProgram(v.IsMonitor() ? "lookwell-cli" : "pacewell-cli", args);
@@ -177,11 +177,11 @@ TEST_F(CliReportTest, RefusesWhatItCannotWrite) {
     EXPECT_EQ(run.exitCode, 1) << out;
     EXPECT_NE(run.err.find(out), std::string::npos) << run.err;
   }
-  ::mkdir(dir.Path("taken.html").c_str(), 0755);
+  std::filesystem::create_directory(dir.Path("taken.html"));
   auto run = Run(v, {"report", file, "-o", dir.Path("taken.html")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("taken.html"), std::string::npos) << run.err;
-  ::rmdir(dir.Path("taken.html").c_str());
+  std::filesystem::remove(dir.Path("taken.html"));
   // A configuration that cannot be read.
   test::WriteText(dir.Path("bad.lkw"), "not a configuration\n");
   EXPECT_EQ(Run(v, {"report", dir.Path("bad.lkw"), "-o", dir.Path("l.html")}).exitCode, 1);
@@ -203,24 +203,22 @@ TEST_F(CliReportTest, RefusesWhatItCannotWrite) {
 }
 
 TEST_F(CliReportTest, PdfWithoutItsRendererSaysWhatToDo) {
-  // A copy of the program in a folder without lib/krn735 beside it.
+  // A copy of the program in a folder without the renderer beside it.
   const ModuleVariant& v = ScannerVariant();
   const std::string file = Write(v, test::IoListFixture(v));
+  const std::string built = test::ProgramPath("pacewell-cli");  // pacewell-cli.exe on Windows
+  const std::string alone =
+      dir.Path("alone/bin/" + std::filesystem::path(built).filename().string());
   std::filesystem::create_directories(dir.Path("alone/bin"));
-  std::filesystem::copy_file(std::string(KRN_BIN_DIR) + "/pacewell-cli",
-                             dir.Path("alone/bin/pacewell-cli"));
+  std::filesystem::copy_file(built, alone);
   const std::string out = dir.Path("list.pdf");
-  const test::ProgramRun run =
-      test::RunProgram(dir.Path("alone/bin/pacewell-cli"), {"report", file, "-o", out});
+  const test::ProgramRun run = test::RunProgram(alone, {"report", file, "-o", out});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("the PDF renderer"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Write the I/O list as .html instead."), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(out));
   // HTML needs no renderer.
-  EXPECT_EQ(test::RunProgram(dir.Path("alone/bin/pacewell-cli"),
-                             {"report", file, "-o", dir.Path("list.html")})
-                .exitCode,
-            0);
+  EXPECT_EQ(test::RunProgram(alone, {"report", file, "-o", dir.Path("list.html")}).exitCode, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("list.html")));
 }
 

@@ -3,9 +3,9 @@
 // after the file changed, a module that cannot be read or does not answer,
 // and what reaches the module: reads only.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -49,14 +49,9 @@ ConfigImage Sample(const ModuleVariant& variant) {
   return image;
 }
 
-timespec ModifiedAt(const std::string& path) {
-  struct stat s {};
-  ::stat(path.c_str(), &s);
-  return s.st_mtim;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+std::filesystem::file_time_type ModifiedAt(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::last_write_time(path, ec);
 }
 
 TEST(CliVerifyE2e, SameAfterADownloadAndEachDifferenceAfterTheFileChanged) {
@@ -87,7 +82,7 @@ TEST(CliVerifyE2e, SameAfterADownloadAndEachDifferenceAfterTheFileChanged) {
     ConfigImage changed = Sample(*variant);
     StoreModuleName(changed, "Mill_3");
     const std::string edited = FileText(file);
-    const timespec editedAt = ModifiedAt(file);
+    const auto editedAt = ModifiedAt(file);
     run = RunProgram(Program(*variant), {"verify", "--path", sim.Path(3), file});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, where + ": name: \"Mill_3\" -> \"Mill_2\"\nCfg Id: " +
@@ -98,7 +93,7 @@ TEST(CliVerifyE2e, SameAfterADownloadAndEachDifferenceAfterTheFileChanged) {
 
     // Verify changed neither the file nor the module's FLASH.
     EXPECT_EQ(FileText(file), edited);
-    EXPECT_TRUE(SameTime(ModifiedAt(file), editedAt));
+    EXPECT_EQ(ModifiedAt(file), editedAt);
     EXPECT_NE(edited, downloaded);
     EXPECT_EQ(FileText(flash), stored);
   }

@@ -1,9 +1,12 @@
 #include "config/document.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -130,6 +133,9 @@ TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheDocumentAsItWas) {
 }
 
 TEST_F(DocumentTest, ReadFailingPartWayLeavesTheEmptyUntitledConfiguration) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file whose reading fails part way (/proc/self/mem)";
+#else
   // Reading a process's memory at address 0 fails with an I/O error.
   const std::string path = "/proc/self/mem";
   if (::access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
@@ -143,6 +149,7 @@ TEST_F(DocumentTest, ReadFailingPartWayLeavesTheEmptyUntitledConfiguration) {
   EXPECT_EQ(doc.Image(), empty);
   EXPECT_EQ(doc.Title(), "Untitled");
   EXPECT_FALSE(doc.IsModified());
+#endif
 }
 
 std::size_t LineCount(const std::string& text) {
@@ -239,6 +246,9 @@ TEST_F(DocumentTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
 // A write that fails part way (here: the file size limit) leaves the old
 // file byte for byte and no temporary file.
 TEST_F(DocumentTest, WriteFailingPartWayLeavesTheOldFileExactly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit (RLIMIT_FSIZE) to make a write fail part way";
+#else
   const std::string path = dir.Path("old.lkw");
   const std::string old = ConfigFileText(test::SampleImage(ScannerVariant()));
   test::WriteText(path, old);
@@ -262,9 +272,14 @@ TEST_F(DocumentTest, WriteFailingPartWayLeavesTheOldFileExactly) {
   EXPECT_EQ(test::FileText(path), old);
   EXPECT_EQ(dir.Listing(), "old.lkw;");
   EXPECT_TRUE(doc.IsModified());
+#endif
 }
 
 TEST_F(DocumentTest, SaveKeepsPermissionsAndFollowsLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no mode bits, and a save there replaces a link instead of "
+                  "following it (document_windows_test.cpp has the Windows forms)";
+#else
   const std::string real = dir.Path("real.lkw");
   test::WriteText(real, "old");
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
@@ -277,6 +292,7 @@ TEST_F(DocumentTest, SaveKeepsPermissionsAndFollowsLinks) {
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Listing(), "link.lkw;real.lkw;");
+#endif
 }
 
 TEST_F(DocumentTest, ReadOnlyFileRefusesTheSaveEvenForTheSuperuser) {
@@ -290,6 +306,9 @@ TEST_F(DocumentTest, ReadOnlyFileRefusesTheSaveEvenForTheSuperuser) {
 }
 
 TEST_F(DocumentTest, ReadOnlyFolderRefusesTheSave) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder's read-only attribute does not stop Windows creating files in it";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   const std::string path = dir.Path("ro/a.lkw");
   std::filesystem::create_directory(dir.Path("ro"));
@@ -299,6 +318,7 @@ TEST_F(DocumentTest, ReadOnlyFolderRefusesTheSave) {
   EXPECT_FALSE(doc.SaveConfiguration(path));
   ExpectOneMessage("Access to " + path + " was denied.");
   EXPECT_EQ(test::FileText(path), "old");
+#endif
 }
 
 TEST_F(DocumentTest, SerializeReadsAndWritesStreams) {

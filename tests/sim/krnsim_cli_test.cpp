@@ -1,18 +1,14 @@
 // The krnsim program itself: its options, its files and FLASH kept across
 // runs, driven through EnipDtl over loopback.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <asio.hpp>
 #include <chrono>
 #include <filesystem>
 
 #include "config/image.h"
 #include "config/image_checksum.h"
+#include "link/enip/socket_wait.h"
 #include "support/config_builder.h"
 #include "support/krnsim_process.h"
 #include "support/process_runner.h"
@@ -36,8 +32,12 @@ TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
   const std::string shortHeard = dir.Write("short.bin", std::string(100, '\0'));
   const std::string badNetwork = dir.Write("bad.txt", "cardfile 0 8\ncardfile 9 64\n");
   const std::string badFlash = dir.Write("flash.bin", "xyz");
-  const std::string fifo = dir.Path("fifo");
-  ::mkfifo(fifo.c_str(), 0600);
+#ifdef _WIN32
+  const std::string notAFile = "NUL";
+#else
+  const std::string notAFile = dir.Path("fifo");
+  ::mkfifo(notAFile.c_str(), 0600);
+#endif
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--fail", "0x37:1"}, "is not SERVICE:N:GENERAL[:EXTENDED]"},
       {{"--silent", "0x37:0"}, "is not a request number"},
@@ -46,7 +46,7 @@ TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
       {{"--flash", badFlash}, "is not a 6824-byte configuration image"},
       {{"--slot", "17"}, "--slot"},
       {{"--variant", "other"}, "--variant"},
-      {{"--flash", fifo}, "is not a file"},  // and is not waited for
+      {{"--flash", notAFile}, "is not a file"},  // and is not waited for
       {{"--idle-timeout", "-1"}, "--idle-timeout"},
       {{"--idle-timeout", "86401"}, "--idle-timeout"},
   };
@@ -101,19 +101,19 @@ TEST(Krnsim, FlashIsKeptAcrossRuns) {
 TEST(Krnsim, IdleConnectionsAreClosedAfterTheIdleTimeOut) {
   test::KrnsimProcess sim({"--idle-timeout", "1"});
   ASSERT_TRUE(sim.Start()) << sim.error();
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(sim.Port());
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  asio::error_code ec;
+  socket.connect({asio::ip::address_v4::loopback(), sim.Port()}, ec);
+  ASSERT_FALSE(ec) << ec.message();
   const auto start = std::chrono::steady_clock::now();
-  pollfd p{fd, POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  ASSERT_EQ(enip::WaitForSocket(static_cast<enip::NativeSocket>(socket.native_handle()), false,
+                                start + std::chrono::seconds(10)),
+            enip::SocketWait::Ready);
   char byte = 0;
-  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);  // closed by krnsim
+  EXPECT_EQ(socket.receive(asio::buffer(&byte, 1), 0, ec), 0u);
+  EXPECT_EQ(ec, asio::error::eof);  // closed by krnsim
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-  ::close(fd);
 }
 
 TEST(Krnsim, NetworkFileIdentityAndSlotOptions) {

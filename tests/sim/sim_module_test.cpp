@@ -348,7 +348,12 @@ TEST(SimModuleFlash, StoredThroughAUniqueTemporaryFile) {
   const std::string flash = (dir / "flash.bin").string();
   const std::string victim = (dir / "victim.txt").string();
   std::ofstream(victim) << "keep me";
+#ifdef _WIN32
+  // No symbolic links without privileges: a leftover file stands in.
+  std::ofstream(flash + ".tmp") << "keep me";
+#else
   std::filesystem::create_symlink(victim, flash + ".tmp");
+#endif
 
   ModuleSettings s;
   s.flashPath = flash;
@@ -358,11 +363,12 @@ TEST(SimModuleFlash, StoredThroughAUniqueTemporaryFile) {
   image[9] = 0x99;
   a.SetFlash(image);
   ASSERT_EQ(a.Request({0x35, kConfigClass, {}}).general, 0) << a.storeError();
-  std::ifstream in(victim);
   std::string kept;
-  std::getline(in, kept);
+  std::getline(std::ifstream(victim), kept);
   EXPECT_TRUE(kept == "keep me") << "the link's target was written through";
+#ifndef _WIN32
   EXPECT_TRUE(std::filesystem::is_symlink(flash + ".tmp"));
+#endif
   EXPECT_EQ(std::filesystem::file_size(flash), kImageSize);
 
   std::atomic<int> failures{0};

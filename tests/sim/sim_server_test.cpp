@@ -3,12 +3,16 @@
 // never would.
 #include "sim/sim_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <random>
@@ -18,6 +22,7 @@
 #include "link/enip/identity.h"
 #include "link/enip/register_session.h"
 #include "link/enip/send_rr_data.h"
+#include "link/enip/socket_wait.h"
 #include "link/enip_dtl.h"
 #include "util/byte_order.h"
 
@@ -62,10 +67,29 @@ class RunningServer {
   std::thread thread;
 };
 
+#ifdef _WIN32
+constexpr int kNoSignal = 0;  // Winsock raises no SIGPIPE
+void CloseSocket(NativeSocket s) {
+  closesocket(s);
+}
+#else
+constexpr int kNoSignal = MSG_NOSIGNAL;
+void CloseSocket(NativeSocket s) {
+  close(s);
+}
+#endif
+
+// True when `s` can be read (data, its end or an error) within the time.
+bool Readable(NativeSocket s, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  return WaitForSocket(s, false, deadline) == SocketWait::Ready;
+}
+
 // A plain socket that sends anything and reads with a time limit.
 class RawClient {
  public:
-  RawClient(uint16_t port, int type = SOCK_STREAM) : fd_(socket(AF_INET, type, 0)) {
+  RawClient(uint16_t port, int type = SOCK_STREAM)
+      : fd_(static_cast<NativeSocket>(socket(AF_INET, type, 0))) {
     addr_.sin_family = AF_INET;
     addr_.sin_port = htons(port);
     addr_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -73,22 +97,21 @@ class RawClient {
       EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_), 0);
     }
   }
-  ~RawClient() { close(fd_); }
-  int fd() const { return fd_; }
+  ~RawClient() { CloseSocket(fd_); }
+  NativeSocket fd() const { return fd_; }
   void Send(const Bytes& b) {
-    EXPECT_EQ(sendto(fd_, b.data(), b.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr_),
-                     sizeof addr_),
-              static_cast<ssize_t>(b.size()));
+    EXPECT_EQ(sendto(fd_, reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()),
+                     kNoSignal, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_),
+              static_cast<long>(b.size()));
   }
   // Reads one encapsulation message; empty when the peer closed or nothing
   // came within the time.
   Bytes Receive(int timeoutMs = 2000) {
     Bytes got;
     while (got.size() < kEncapHeaderSize || got.size() < kEncapHeaderSize + GetLe16(&got[2])) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return {};
+      if (!Readable(fd_, timeoutMs)) return {};
       uint8_t buffer[2048];
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      const long n = recv(fd_, reinterpret_cast<char*>(buffer), sizeof buffer, 0);
       if (n <= 0) return {};
       got.insert(got.end(), buffer, buffer + n);
     }
@@ -96,14 +119,13 @@ class RawClient {
   }
   // True when the peer closed the connection within the time.
   bool ClosedByPeer(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    uint8_t b[256];
+    if (!Readable(fd_, timeoutMs)) return false;
+    char b[256];
     return recv(fd_, b, sizeof b, 0) <= 0;
   }
 
  private:
-  int fd_;
+  NativeSocket fd_;
   sockaddr_in addr_{};
 };
 
@@ -138,6 +160,16 @@ TEST(SimServer, OneConnectionAndOneSessionPerOpenLink) {
   s.Stop();
   EXPECT_EQ(s.server->connectionsAccepted(), 1);
   EXPECT_EQ(s.chassis.sessionsRegistered(), 1);
+}
+
+// Stopping the server ends the connections that are open and idle, whose
+// threads wait in a receive (Winsock wakes them only by closing the socket).
+TEST(SimServer, StopEndsIdleConnections) {
+  RunningServer s;
+  RawClient idle(s.server->port());
+  ASSERT_NE(Register(idle), 0u);
+  s.Stop();
+  EXPECT_TRUE(idle.ClosedByPeer(2000));
 }
 
 TEST(SimServer, SessionIsBoundToItsConnection) {
@@ -264,19 +296,31 @@ TEST(SimServer, AtTheLimitANewClientTakesThePlaceOfTheLongestIdle) {
 // A client that sends requests but never reads the replies once held its
 // server thread in a blocking write forever.
 TEST(SimServer, ClientThatNeverReadsIsDroppedAfterTheStallTimeOut) {
-  RunningServer s(std::chrono::milliseconds(300));
+  ServerSettings settings;
+  settings.stallTimeout = std::chrono::milliseconds(300);
+  settings.sendBufferBytes = 4096;  // full after a few hundred replies
+  RunningServer s(settings);
   RawClient greedy(s.server->port());
   const uint32_t session = Register(greedy);
   ASSERT_NE(session, 0u);
   const int small = 4096;
-  setsockopt(greedy.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  // Identity requests until the server can send no more (and this side
-  // cannot either): the server's replies fill both buffers.
+  setsockopt(greedy.fd(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small),
+             sizeof small);
+  // Identity requests for as long as the server takes them: its replies fill
+  // both buffers and it must give up.
   const Bytes request = Message(kCmdSendRRData, session,
                                 EncodeSendRRData(5, Bytes{0x01, 0x02, 0x20, 0x01, 0x24, 0x01}));
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-    if (send(greedy.fd(), request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) break;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s.server->connectionsOpen() != 0 && std::chrono::steady_clock::now() < until) {
+    if (WaitForSocket(greedy.fd(), true,
+                      std::chrono::steady_clock::now() + std::chrono::milliseconds(50)) !=
+        SocketWait::Ready) {
+      continue;
+    }
+    if (send(greedy.fd(), reinterpret_cast<const char*>(request.data()),
+             static_cast<int>(request.size()), kNoSignal) < 0) {
+      break;  // the server closed the connection
+    }
   }
   EXPECT_TRUE(Eventually([&] { return s.server->connectionsOpen() == 0; }, 5000));
   // Others are served as before.

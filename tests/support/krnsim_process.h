@@ -1,6 +1,6 @@
 // Runs the real krnsim binary for an end-to-end test: on a free loopback
-// port, with the given options, stopped (SIGTERM, then SIGKILL) when the
-// object goes. Start() waits until it listens and learns the port from its
+// port, with the given options, stopped (SIGTERM, then SIGKILL; on Windows
+// at once) when the object goes. Start() waits until it listens and learns the port from its
 // first line, "listening on HOST:PORT".
 //
 //   krn::test::KrnsimProcess sim({"--variant", "scanner", "--slot", "4"});
@@ -11,9 +11,6 @@
 // "127.0.1.1") serves --chassis N from 127.0.1.1 on one free port; a port
 // given as well starts it again where an earlier one listened.
 #pragma once
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -46,7 +43,7 @@ class KrnsimProcess {
     return ok;
   }
 
-  // SIGTERM, then SIGKILL when it has not ended within 5 s.
+  // SIGTERM, then SIGKILL when it has not ended within 5 s (on Windows at once).
   void Stop() { process_.Stop(); }
 
   uint16_t Port() const { return port_; }
@@ -70,10 +67,10 @@ class KrnsimProcess {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return Failed("krnsim did not report its port within 10 s");
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      bool ready[2] = {false, false};
+      if (!WaitReadable({fd, -1}, ready, left)) continue;
       char buffer[256];
-      const ssize_t n = read(fd, buffer, sizeof buffer);
+      const long n = ReadPipe(fd, buffer, sizeof buffer);
       if (n <= 0) return Failed("krnsim ended before listening (bad options?)");
       line.append(buffer, static_cast<std::size_t>(n));
     }

@@ -1,14 +1,17 @@
 // Runs the build's programs (lookwell-cli, pacewell-cli, krnsim) as a user
-// would: the real binary, stdin from /dev/null (no terminal to answer a
-// question), stdout and stderr captured through pipes.
+// would: the real binary, stdin from the null device (no terminal to answer
+// a question), stdout and stderr captured through pipes.
 //
 //   ProgramRun run = RunProgram("lookwell-cli", {"signature", path});
 //   EXPECT_EQ(run.exitCode, 0) << run.err;
 //
 // ChildProcess keeps a program running beside the test (krnsim) and ends it
-// when the object goes.
+// when the object goes. On Windows it is child_process_win32.h.
 #pragma once
 
+#ifdef _WIN32
+#include "support/child_process_win32.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,12 +30,32 @@ extern char** environ;
 
 namespace krn::test {
 
+// What a child reads on stdin unless a test gives it something.
+inline constexpr const char* kNullDevice = "/dev/null";
+
 // The path of a program: one of the build's by its name ("lookwell-cli"),
 // any other by its path (or, for a tool such as pdftotext, its name on PATH).
 inline std::string ProgramPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
   const std::string built = std::string(KRN_BIN_DIR) + "/" + program;
   return ::access(built.c_str(), X_OK) == 0 ? built : program;
+}
+
+// Waits until the pipes `fds` (-1: none) can be read without blocking, with
+// data or at their end, or `timeout` passed; ready[i] tells which.
+inline bool WaitReadable(const int (&fds)[2], bool (&ready)[2], std::chrono::milliseconds timeout) {
+  pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+  const int n = ::poll(p, 2, static_cast<int>(timeout.count()));
+  for (int i = 0; i < 2; ++i) ready[i] = n > 0 && p[i].fd >= 0 && p[i].revents != 0;
+  return n > 0;
+}
+
+// Reads what a pipe holds: how many bytes, 0 at its end, -1 on an error.
+inline long ReadPipe(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
 }
 
 class ChildProcess {
@@ -53,7 +76,7 @@ class ChildProcess {
   // Starts `program` of the build with `args`, its stdin read from
   // `stdinPath`; false with error() set when it cannot be started.
   bool Start(const std::string& program, const std::vector<std::string>& args,
-             Stderr stderrTo = Stderr::kCaptured, const std::string& stdinPath = "/dev/null") {
+             Stderr stderrTo = Stderr::kCaptured, const std::string& stdinPath = kNullDevice) {
     Stop();
     CloseOut();
     CloseErr();
@@ -151,10 +174,16 @@ class ChildProcess {
   std::string error_;
 };
 
+}  // namespace krn::test
+#endif
+
+namespace krn::test {
+
 struct ProgramRun {
   int exitCode = -1;  // 128 + N when signal N ended it
-  std::string out;
+  std::string out;    // on Windows without the console's CRs, as lines to compare
   std::string err;
+  std::string rawOut;  // stdout byte for byte
 };
 
 // Runs `program` of the build to its end and returns what it wrote. A
@@ -162,7 +191,7 @@ struct ProgramRun {
 // a program waiting for an answer fails the test instead of hanging it.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                              std::chrono::milliseconds limit = std::chrono::seconds(60),
-                             const std::string& stdinPath = "/dev/null") {
+                             const std::string& stdinPath = kNullDevice) {
   ProgramRun run;
   ChildProcess child;
   if (!child.Start(program, args, ChildProcess::Stderr::kCaptured, stdinPath)) {
@@ -180,20 +209,28 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
                  " ms and was killed]\n";
       return run;
     }
-    pollfd fds[2] = {{child.OutFd(), POLLIN, 0}, {child.ErrFd(), POLLIN, 0}};
-    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    const int fds[2] = {child.OutFd(), child.ErrFd()};
+    bool ready[2] = {false, false};
+    if (!WaitReadable(fds, ready, left)) continue;
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (!ready[i]) continue;
       char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      const long n = ReadPipe(fds[i], buffer, sizeof buffer);
       if (n > 0) {
         (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
+      } else {
         i == 0 ? child.CloseOut() : child.CloseErr();
       }
     }
   }
   run.exitCode = child.Wait();
+  run.rawOut = run.out;
+#ifdef _WIN32
+  // The programs write text in the console's form, CR LF; the tests
+  // compare lines.
+  run.out = WithoutCarriageReturns(run.out);
+  run.err = WithoutCarriageReturns(run.err);
+#endif
   return run;
 }
 

@@ -19,6 +19,7 @@
 #include "sim/sim_module.h"
 #include "sim/sim_plant.h"
 #include "sim/sim_server.h"
+#include "util/platform/utf8_paths.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ The first line on stdout is "listening on HOST:PORT" (chassis 1); with more
 chassis a second line says which addresses serve. SIGINT or SIGTERM stop.)";
 
 bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(krn::platform::PathFromUtf8(path), std::ios::binary);
   if (!in) return false;
   content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
@@ -82,9 +83,11 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace krn;
+  const platform::Utf8Arguments utf8(argc, argv);
   CLI::App app{
       "krnsim: a simulated ControlLogix chassis with an EtherNet/IP bridge in slot 0 "
-      "and a KRN-735 monitor or scanner module"};
+      "and a KRN-735 monitor or scanner module",
+      "krnsim"};  // not argv[0], which on Windows is the whole path
   app.footer(kFooter);
   std::string variant = "monitor";
   std::string listen = "127.0.0.1:44818";
@@ -236,6 +239,9 @@ int main(int argc, char** argv) {
   if (!simPlant.Start(error)) return Fail(error);
 
   asio::signal_set signals(simPlant.io(), SIGINT, SIGTERM);
+#ifdef SIGBREAK
+  signals.add(SIGBREAK);  // Ctrl+Break in a Windows console
+#endif
   signals.async_wait([&simPlant](const asio::error_code&, int) { simPlant.Stop(); });
 
   const unsigned port = simPlant.port();

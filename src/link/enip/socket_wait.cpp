@@ -24,12 +24,13 @@ SocketWait WaitForSocket(NativeSocket socket, bool forWriting,
     // Long waits are cut into minutes, so a far deadline cannot overflow.
     const int ms = static_cast<int>(std::min<long long>(left, 60000));
 #ifdef _WIN32
-    const int n = WSAPoll(&p, 1, ms);
+    // A failed WSAPoll is never an interrupted wait, and leaves errno alone.
+    if (WSAPoll(&p, 1, ms) != 0) return SocketWait::Ready;
 #else
     const int n = ::poll(&p, 1, ms);
-#endif
     if (n > 0) return SocketWait::Ready;
     if (n < 0 && errno != EINTR) return SocketWait::Ready;
+#endif
   }
 }
 

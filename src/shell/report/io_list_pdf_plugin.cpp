@@ -18,8 +18,8 @@ void CollectMessage(QtMsgType type, const QMessageLogContext&, const QString& te
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool KrnPrintDocumentPdfV1(
-    const krn::PrintDocument* document, std::string* pdf, std::string* error) {
+extern "C" Q_DECL_EXPORT bool KrnPrintDocumentPdfV1(const krn::PrintDocument* document,
+                                                    std::string* pdf, std::string* error) {
   const QtMessageHandler previous = qInstallMessageHandler(CollectMessage);
   std::unique_ptr<QGuiApplication> app;
   if (QCoreApplication::instance() == nullptr) {
