@@ -22,11 +22,14 @@
 #include "link/enip_dtl.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
+#include "silent_ui.h"
 #include "support/krnsim_process.h"
 #include "util/byte_order.h"
 
 namespace krn {
 namespace {
+
+using bench::SilentUi;
 
 // Requests of one download (start edits, clear, 27 chunks, end) plus one
 // upload (27 chunks).
@@ -36,20 +39,6 @@ constexpr std::size_t kSmallMessage = 64;
 using Clock = std::chrono::steady_clock;
 // Wall time per transfer of the bare round trips, for the ratio of the link's.
 double g_bareSecondsPerTransfer = 0;
-
-class SilentUi : public UserInterface {
- public:
-  std::string path;
-  // The clearing question is answered OK; anything else is a failure.
-  MsgResult Show(const UserMessage& m) override {
-    if (m.id != MessageId::ClearModuleQuestion)
-      std::fprintf(stderr, "unexpected message: %s\n", m.text.c_str());
-    return MsgResult::Ok;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return path; }
-};
 
 class NoWindow : public TransactionHost {
  public:

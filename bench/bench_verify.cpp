@@ -14,25 +14,13 @@
 #include "link/transactions.h"
 #include "logix/allocation.h"
 #include "logix/comparison.h"
+#include "silent_ui.h"
 #include "support/krnsim_process.h"
 
 namespace krn {
 namespace {
 
-class SilentUi : public UserInterface {
- public:
-  std::string path;
-  // The clearing question of the set-up download is answered OK; anything
-  // else is a failure.
-  MsgResult Show(const UserMessage& m) override {
-    if (m.id != MessageId::ClearModuleQuestion)
-      std::fprintf(stderr, "unexpected message: %s\n", m.text.c_str());
-    return MsgResult::Ok;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return path; }
-};
+using bench::SilentUi;
 
 class NoWindow : public TransactionHost {
  public:

@@ -7,22 +7,10 @@
 
 #include "config/image.h"
 #include "config/module_variant.h"
-#include "config/user_interface.h"
 #include "logix/allocation.h"
+#include "silent_ui.h"
 
 namespace krn::bench {
-
-class SilentUi : public UserInterface {
- public:
-  int messages = 0;
-  MsgResult Show(const UserMessage&) override {
-    ++messages;
-    return MsgResult::Ok;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-};
 
 struct Card {
   uint8_t dslot, aslot, dir;

@@ -25,6 +25,7 @@
 #include "util/number_text.h"
 #include "util/platform/console.h"
 #include "util/platform/interrupt.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::cli {
 
@@ -40,7 +41,9 @@ namespace fs = std::filesystem;
 // --- Progress on the terminal --------------------------------------------
 
 // "backup: 37/256 devices, 2 failures" on one line of stderr, redrawn after
-// each device; only when stderr is a terminal.
+// each device; only when stderr is a terminal. A carriage return and spaces
+// over a longer line before redraw it: no control sequences, which an older
+// Windows console would print as they are.
 class ProgressLine {
  public:
   ProgressLine(const char* command, bool quiet)
@@ -49,23 +52,25 @@ class ProgressLine {
 
   void Show(const PlantProgress& p) {
     if (!enabled_) return;
-    std::fprintf(stderr, "\r\033[K%s: %zu/%zu devices, %zu failure%s", command_, p.done, p.total,
-                 p.failures, p.failures == 1 ? "" : "s");
+    const std::string line = Format("%s: %zu/%zu devices, %zu failure%s", command_, p.done, p.total,
+                                    p.failures, p.failures == 1 ? "" : "s");
+    const std::size_t blanks = shown_ > line.size() ? shown_ - line.size() : 0;
+    std::fprintf(stderr, "\r%s%s", line.c_str(), std::string(blanks, ' ').c_str());
     std::fflush(stderr);
-    shown_ = true;
+    shown_ = line.size();
   }
   // Before any other line goes to the terminal.
   void Clear() {
-    if (!shown_) return;
-    std::fputs("\r\033[K", stderr);
+    if (shown_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(shown_, ' ').c_str());
     std::fflush(stderr);
-    shown_ = false;
+    shown_ = 0;
   }
 
  private:
   const char* command_;
   bool enabled_;
-  bool shown_ = false;
+  std::size_t shown_ = 0;  // the length of the line on the terminal
 };
 
 // --- The device list -----------------------------------------------------
@@ -118,8 +123,8 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
   const auto devices = LoadDeviceList(ctx, a.devices, kExitRefused);
   if (!devices) return;
   std::error_code ec;
-  fs::create_directories(a.out, ec);
-  if (!fs::is_directory(a.out, ec)) {
+  fs::create_directories(platform::PathFromUtf8(a.out), ec);
+  if (!fs::is_directory(platform::PathFromUtf8(a.out), ec)) {
     Refuse(ctx, "The backup folder " + a.out + " cannot be created" +
                     (ec ? ": " + ec.message() : std::string()));
     return;
@@ -151,7 +156,8 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
   RunPlant(*devices, *ctx.variant, ctx.channels, backup, options);
   progress.Clear();
 
-  const std::string manifest = (fs::path(a.out) / kManifestName).string();
+  const std::string manifest =
+      platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
   const bool manifestWritten = WriteTextFileForCommand(ctx, manifest, backup.ManifestText());
   const BackupCounts& c = backup.counts();
   std::string summary = "backup: ";
@@ -210,7 +216,7 @@ class PlantVerify : public PlantTask {
   }
 
   bool BeforeRead(ModuleOutcome& outcome) override {
-    if (fs::exists(BackupPath(outcome.module))) return true;
+    if (fs::exists(platform::PathFromUtf8(BackupPath(outcome.module)))) return true;
     outcome.status = ModuleStatus::Done;
     outcome.verdict = kNoBackup;
     outcome.text = BackupName(outcome.module);
@@ -261,15 +267,15 @@ class PlantVerify : public PlantTask {
     return BackupFileName(devices_[m.device], m.slot, variant_);
   }
   std::string BackupPath(const PlantModule& m) const {
-    return (fs::path(dir_) / BackupName(m)).string();
+    return platform::Utf8FromPath(platform::PathFromUtf8(dir_) / BackupName(m));
   }
 
   // The slots of every backup in the folder, by the device part of its name.
   void IndexBackups() {
     const std::string tail = "." + variant_.fileExtension;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
-      const std::string name = entry.path().filename().string();
+    for (const auto& entry : fs::directory_iterator(platform::PathFromUtf8(dir_), ec)) {
+      const std::string name = platform::Utf8FromPath(entry.path().filename());
       const auto mark = name.rfind("-slot");
       if (mark == std::string::npos || name.size() <= tail.size() ||
           name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -363,7 +369,7 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
   const auto devices = LoadDeviceList(ctx, a.devices, kExitUnreadable);
   if (!devices) return;
   std::error_code ec;
-  if (!fs::is_directory(a.against, ec)) {
+  if (!fs::is_directory(platform::PathFromUtf8(a.against), ec)) {
     ctx.ui.Tell("The backup folder " + a.against + " was not found.");
     ctx.exitCode = kExitUnreadable;
     return;

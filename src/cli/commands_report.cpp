@@ -31,7 +31,7 @@ constexpr unsigned kMaxChassisSlot = 16;
 enum class ReportFormat { Html, Pdf, Unknown };
 
 ReportFormat FormatOf(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = platform::Utf8FromPath(platform::PathFromUtf8(path).extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".html" || ext == ".htm") return ReportFormat::Html;
   if (ext == ".pdf") return ReportFormat::Pdf;

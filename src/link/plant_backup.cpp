@@ -6,6 +6,7 @@
 #include "config/atomic_file.h"
 #include "config/configfile.h"
 #include "util/format.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn {
 
@@ -87,7 +88,7 @@ PlantBackup::PlantBackup(const std::vector<PlantDevice>& devices, const ModuleVa
 void PlantBackup::AfterRead(const ConfigImage& image, ModuleOutcome& outcome) {
   const std::string name =
       BackupFileName(devices_[outcome.module.device], outcome.module.slot, variant_);
-  const std::string path = (std::filesystem::path(dir_) / name).string();
+  const std::string path = platform::Utf8FromPath(platform::PathFromUtf8(dir_) / name);
   if (const FileStatus status = WriteFileAtomically(path, ConfigFileText(image)); !status.ok()) {
     outcome.status = ModuleStatus::Failed;
     outcome.text = FileErrorText(status, path);

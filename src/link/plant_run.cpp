@@ -6,6 +6,7 @@
 
 #include "link/enip/link_codes.h"
 #include "link/enip_dtl.h"
+#include "link/forwarding_dtl.h"
 #include "link/module_comparison.h"
 #include "link/modulelink.h"
 
@@ -44,25 +45,15 @@ bool StopRequested(const std::atomic<bool>* stop) {
 // link: the Dtl the run opened for the device, with its closing left to the
 // run (so a module link that closes does not close the connection under the
 // next module), and every request refused once the run is stopped.
-class DeviceDtl : public Dtl {
+class DeviceDtl : public ForwardingDtl {
  public:
   DeviceDtl(Dtl& inner, const std::atomic<bool>* stop, int& requests)
-      : inner_(inner), stop_(stop), requests_(requests) {}
+      : ForwardingDtl(inner), stop_(stop), requests_(requests) {}
 
-  uint32_t StartLibrary() override { return inner_.StartLibrary(); }
   void StopLibrary() override {}
-  uint32_t DriverList(std::vector<std::string>& names, uint32_t timeoutMs) override {
-    return inner_.DriverList(names, timeoutMs);
-  }
-  uint32_t OpenDriver(uint32_t driverId, const std::string& name, uint32_t timeoutMs) override {
-    return inner_.OpenDriver(driverId, name, timeoutMs);
-  }
   uint32_t CloseDriver(uint32_t, uint32_t) override { return 0; }
   std::string ErrorText(uint32_t code) override {
-    return code == kPlantStopped ? kStoppedText : inner_.ErrorText(code);
-  }
-  bool CreateTargetFromPath(const std::string& pathText, DtlTarget& target) override {
-    return inner_.CreateTargetFromPath(pathText, target);
+    return code == kPlantStopped ? kStoppedText : ForwardingDtl::ErrorText(code);
   }
   DtlReply CipMessageSend(const DtlTargetRecord& target, uint8_t service,
                           const std::vector<uint8_t>& path, const uint8_t* data,
@@ -70,12 +61,11 @@ class DeviceDtl : public Dtl {
                           uint32_t timeoutMs) override {
     if (StopRequested(stop_)) return DtlReply{kPlantStopped, 0, 0};
     ++requests_;
-    return inner_.CipMessageSend(target, service, path, data, dataSize, reply, replyCapacity,
-                                 timeoutMs);
+    return ForwardingDtl::CipMessageSend(target, service, path, data, dataSize, reply,
+                                         replyCapacity, timeoutMs);
   }
 
  private:
-  Dtl& inner_;
   const std::atomic<bool>* stop_;
   int& requests_;
 };

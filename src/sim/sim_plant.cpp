@@ -15,6 +15,7 @@
 #include "config/user_interface.h"
 #include "sim/seeded_network.h"
 #include "util/number_text.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::sim {
 
@@ -176,9 +177,9 @@ std::optional<std::string> NthAddress(const std::string& first, int index) {
 }
 
 std::string PlantFlashPath(const std::string& dir, int chassis, int slot) {
-  return (std::filesystem::path(dir) /
-          ("chassis" + std::to_string(chassis) + "-slot" + std::to_string(slot) + ".flash"))
-      .string();
+  return platform::Utf8FromPath(
+      platform::PathFromUtf8(dir) /
+      ("chassis" + std::to_string(chassis) + "-slot" + std::to_string(slot) + ".flash"));
 }
 
 struct SimPlant::Impl {
@@ -226,7 +227,8 @@ struct SimPlant::Impl {
       m.flashPath = settings.flashFile;
     auto module = std::make_unique<SimModule>(m);
     std::error_code ec;
-    const bool flashFileExists = !m.flashPath.empty() && std::filesystem::exists(m.flashPath, ec);
+    const bool flashFileExists =
+        !m.flashPath.empty() && std::filesystem::exists(platform::PathFromUtf8(m.flashPath), ec);
     if (!module->LoadFlash(error)) return nullptr;
     if (settings.configured && !flashFileExists) {
       if (auto flash = ConfiguredFlash(m, number)) module->SetFlash(*flash);

@@ -13,6 +13,7 @@
 #include "cli/cli_fixture.h"
 #include "support/config_builder.h"
 #include "support/krnsim_process.h"
+#include "util/platform/utf8_paths.h"
 
 namespace krn::test {
 namespace {
@@ -106,7 +107,8 @@ TEST_F(PlantCommandsTest, ABackupOfAFewChassisHoldsTheFilesUploadSaves) {
   for (const ModuleVariant* variant : {&MonitorVariant(), &ScannerVariant()}) {
     SCOPED_TRACE(variant->programName);
     const int slot = variant->IsMonitor() ? 3 : 4;
-    const std::string out = dir.Path(variant->fileExtension);
+    // A folder name with a space and beyond any code page ("backup 线").
+    const std::string out = dir.Path(variant->fileExtension + " \xE7\xBA\xBF");
     const ProgramRun run =
         Run(*variant, {"backup", "--devices", devices, "--out", out, "--jobs", "2"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -121,8 +123,8 @@ TEST_F(PlantCommandsTest, ABackupOfAFewChassisHoldsTheFilesUploadSaves) {
     for (int n = 1; n <= 3; ++n) names.push_back(BackupName(sim, n, slot, *variant));
     std::sort(names.begin(), names.end());
     std::vector<std::string> actual;
-    for (const auto& e : fs::directory_iterator(out))
-      actual.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(platform::PathFromUtf8(out)))
+      actual.push_back(platform::Utf8FromPath(e.path().filename()));
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, names);
 
@@ -149,8 +151,8 @@ TEST_F(PlantCommandsTest, ABackupOfAFewChassisHoldsTheFilesUploadSaves) {
 
 TEST_F(PlantCommandsTest, VerifyTellsSameThenDiffersThenUnreachableThenNoBackup) {
   const ModuleVariant& variant = MonitorVariant();
-  const std::string flash = dir.Path("flash");
-  const std::string out = dir.Path("backup");
+  const std::string flash = dir.Path("flash \xE7\xBA\xBF");
+  const std::string out = dir.Path("backup \xE7\xBA\xBF");
   std::vector<std::string> plant = {"--chassis", "3", "--variant", "both", "--flash-dir", flash};
   KrnsimProcess sim(plant, "127.0.4.1");
   ASSERT_TRUE(sim.Start()) << sim.error();
@@ -205,8 +207,9 @@ TEST_F(PlantCommandsTest, VerifyTellsSameThenDiffersThenUnreachableThenNoBackup)
   EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
 
   // A module without a backup, and a backup without its module, are drift.
-  fs::rename(backupOf(1), dir.Path("moved.lkw"));
-  fs::copy_file(dir.Path("moved.lkw"), out + "/" + BackupName(sim, 1, 7, variant));
+  fs::rename(platform::PathFromUtf8(backupOf(1)), platform::PathFromUtf8(dir.Path("moved.lkw")));
+  fs::copy_file(platform::PathFromUtf8(dir.Path("moved.lkw")),
+                platform::PathFromUtf8(out + "/" + BackupName(sim, 1, 7, variant)));
   run = Lookwell({"verify", "--devices", Devices(sim, {1}, "one.txt"), "--against", out});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.out, ModulePath(sim, 1, 3) + ": no backup (" + BackupName(sim, 1, 3, variant) +

@@ -11,6 +11,7 @@
 #include "config/heard_config.h"
 #include "config/image.h"
 #include "link/enip_dtl.h"
+#include "link/forwarding_dtl.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
 #include "support/krnsim_process.h"
@@ -18,33 +19,20 @@
 
 namespace krn::test {
 
-class CountingDtl : public Dtl {
+class CountingDtl : public ForwardingDtl {
  public:
+  CountingDtl() : ForwardingDtl(real) {}
+
   EnipDtl real;
   std::map<uint8_t, int> sent;  // requests by service
 
-  uint32_t StartLibrary() override { return real.StartLibrary(); }
-  void StopLibrary() override { real.StopLibrary(); }
-  uint32_t DriverList(std::vector<std::string>& names, uint32_t timeoutMs) override {
-    return real.DriverList(names, timeoutMs);
-  }
-  uint32_t OpenDriver(uint32_t id, const std::string& name, uint32_t timeoutMs) override {
-    return real.OpenDriver(id, name, timeoutMs);
-  }
-  uint32_t CloseDriver(uint32_t id, uint32_t timeoutMs) override {
-    return real.CloseDriver(id, timeoutMs);
-  }
-  std::string ErrorText(uint32_t code) override { return real.ErrorText(code); }
-  bool CreateTargetFromPath(const std::string& pathText, DtlTarget& target) override {
-    return real.CreateTargetFromPath(pathText, target);
-  }
   DtlReply CipMessageSend(const DtlTargetRecord& target, uint8_t service,
                           const std::vector<uint8_t>& path, const uint8_t* data,
                           std::size_t dataSize, uint8_t* reply, std::size_t replyCapacity,
                           uint32_t timeoutMs) override {
     ++sent[service];
-    return real.CipMessageSend(target, service, path, data, dataSize, reply, replyCapacity,
-                               timeoutMs);
+    return ForwardingDtl::CipMessageSend(target, service, path, data, dataSize, reply,
+                                         replyCapacity, timeoutMs);
   }
 };
 

@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   plant.flashDir = flashDir;
   if (!flashDir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(flashDir, ec);
+    std::filesystem::create_directories(krn::platform::PathFromUtf8(flashDir), ec);
     if (ec) return Fail("cannot create --flash-dir " + flashDir + ": " + ec.message());
   }
   const std::pair<std::string*, std::set<int>*> chassisLists[] = {
