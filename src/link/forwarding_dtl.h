@@ -34,9 +34,6 @@ class ForwardingDtl : public Dtl {
                                  timeoutMs);
   }
 
- protected:
-  Dtl& inner() { return inner_; }
-
  private:
   Dtl& inner_;
 };
