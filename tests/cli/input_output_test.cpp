@@ -169,11 +169,18 @@ TEST_F(CliInputOutputTest, InputsAreFilesOfAtMostSixteenMebibytesOrStandardInput
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.rawOut, ConfigFileText(test::SampleImage(MonitorVariant(), "Line_8")));
 
-  run = Lookwell({"signature", "-"}, dir.Path("zeros.bin"));
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err,
-            "(standard input) is larger than 16 MiB and cannot be a file of this "
-            "program.\n");
+  std::vector<std::string> endless = {dir.Path("zeros.bin")};
+#ifndef _WIN32
+  endless.push_back("/dev/zero");  // no end at all: the limit must stop the read
+#endif
+  for (const std::string& input : endless) {
+    SCOPED_TRACE(input);
+    run = Lookwell({"signature", "-"}, input);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "(standard input) is larger than 16 MiB and cannot be a file of this "
+              "program.\n");
+  }
 }
 
 #ifndef _WIN32
