@@ -14,6 +14,7 @@
 #include "config/racks.h"
 #include "config/user_interface.h"
 #include "sim/seeded_network.h"
+#include "sim/tcp_listener.h"
 #include "util/number_text.h"
 #include "util/platform/utf8_paths.h"
 
@@ -79,13 +80,7 @@ class SilentListener {
   bool Listen(const std::string& host, uint16_t port, std::string& error) {
     asio::error_code ec;
     const tcp::endpoint endpoint(asio::ip::make_address(host, ec), port);
-    if (!ec) acceptor_.open(endpoint.protocol(), ec);
-#ifndef _WIN32
-    // On Windows the same option would let a second server take a port in use.
-    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
-#endif
-    if (!ec) acceptor_.bind(endpoint, ec);
-    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) ec = OpenTcpListener(acceptor_, endpoint);
     if (ec) {
       error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
       return false;

@@ -18,6 +18,7 @@
 #include "link/enip/identity.h"
 #include "link/enip/socket_wait.h"
 #include "sim/sim_connection.h"
+#include "sim/tcp_listener.h"
 
 namespace krn::sim {
 
@@ -319,13 +320,7 @@ bool SimServer::Start(std::string& error) {
   }
   const tcp::endpoint endpoint(address, impl_->settings.port);
   auto& acceptor = impl_->acceptor;
-  acceptor.open(endpoint.protocol(), ec);
-#ifndef _WIN32
-  // On Windows the same option would let a second server take a port in use.
-  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-#endif
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  ec = OpenTcpListener(acceptor, endpoint);
   if (ec) {
     error = "cannot listen on " + impl_->settings.host + ":" +
             std::to_string(impl_->settings.port) + ": " + ec.message();
