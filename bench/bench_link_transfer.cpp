@@ -22,14 +22,14 @@
 #include "link/enip_dtl.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
-#include "silent_ui.h"
+#include "link_rig.h"
 #include "support/krnsim_process.h"
 #include "util/byte_order.h"
 
 namespace krn {
 namespace {
 
-using bench::SilentUi;
+using bench::LinkRig;
 
 // Requests of one download (start edits, clear, 27 chunks, end) plus one
 // upload (27 chunks).
@@ -39,12 +39,6 @@ constexpr std::size_t kSmallMessage = 64;
 using Clock = std::chrono::steady_clock;
 // Wall time per transfer of the bare round trips, for the ratio of the link's.
 double g_bareSecondsPerTransfer = 0;
-
-class NoWindow : public TransactionHost {
- public:
-  bool NewFileKeepingLink() override { return true; }
-  void RebuildTree() override {}
-};
 
 // A configuration with every rack in use, so that no chunk is trivial.
 ConfigImage FullImage(const ModuleVariant& variant) {
@@ -152,22 +146,6 @@ void BM_BareRoundTrips(benchmark::State& state) {
 }
 
 // --- The link against krnsim -------------------------------------------------
-
-struct LinkRig {
-  explicit LinkRig(const std::string& path)
-      : document(MonitorVariant(), ui),
-        link(dtl, MonitorVariant(), ui),
-        transactions(link, document, host, heard) {
-    ui.path = path;
-  }
-  SilentUi ui;
-  EnipDtl dtl;
-  ConfigDocument document;
-  ModuleLink link;
-  NoWindow host;
-  HeardConfig heard{};
-  ModuleTransactions transactions;
-};
 
 bool Transfer(LinkRig& rig, const ConfigImage& image) {
   rig.document.Image() = image;

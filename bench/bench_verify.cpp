@@ -12,21 +12,16 @@
 #include "link/module_comparison.h"
 #include "link/modulelink.h"
 #include "link/transactions.h"
+#include "link_rig.h"
 #include "logix/allocation.h"
 #include "logix/comparison.h"
-#include "silent_ui.h"
 #include "support/krnsim_process.h"
 
 namespace krn {
 namespace {
 
+using bench::LinkRig;
 using bench::SilentUi;
-
-class NoWindow : public TransactionHost {
- public:
-  bool NewFileKeepingLink() override { return true; }
-  void RebuildTree() override {}
-};
 
 // 16 racks of 12 occupied slots: 8-, 16- and 32-bit digital cards and analog
 // cards, inputs and outputs, every address allocated. `flip` turns every
@@ -54,26 +49,10 @@ ConfigImage SixteenRacks(const ModuleVariant& variant, bool flip) {
   return image;
 }
 
-struct Rig {
-  explicit Rig(const std::string& path)
-      : document(MonitorVariant(), ui),
-        link(dtl, MonitorVariant(), ui),
-        transactions(link, document, host, heard) {
-    ui.path = path;
-  }
-  SilentUi ui;
-  EnipDtl dtl;
-  ConfigDocument document;
-  ModuleLink link;
-  NoWindow host;
-  HeardConfig heard{};
-  ModuleTransactions transactions;
-};
-
 // krnsim holding the 16-rack configuration, and a link open on it.
 struct Module {
   test::KrnsimProcess sim;
-  std::unique_ptr<Rig> rig;
+  std::unique_ptr<LinkRig> rig;
   ConfigImage image = SixteenRacks(MonitorVariant(), false);
 
   bool Start(benchmark::State& state) {
@@ -81,7 +60,7 @@ struct Module {
       state.SkipWithError(sim.error().c_str());
       return false;
     }
-    rig = std::make_unique<Rig>(sim.Path(3));
+    rig = std::make_unique<LinkRig>(sim.Path(3));
     rig->document.Image() = image;
     if (rig->transactions.DownloadConfig() != TransactionOutcome::Done) {
       state.SkipWithError("the set-up download failed");
