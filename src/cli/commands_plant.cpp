@@ -73,6 +73,16 @@ class ProgressLine {
   std::size_t shown_ = 0;  // the length of the line on the terminal
 };
 
+// A plant command's run: --jobs devices at a time, stopped by Ctrl+C, its
+// progress on the terminal.
+PlantOptions RunOptions(int jobs, const platform::StopOnInterrupt& stop, ProgressLine& progress) {
+  PlantOptions options;
+  options.jobs = jobs;
+  options.stop = stop.flag();
+  options.progress = [&progress](const PlantProgress& p) { progress.Show(p); };
+  return options;
+}
+
 // --- The device list -----------------------------------------------------
 
 std::optional<std::vector<PlantDevice>> LoadDeviceList(CliContext& ctx, const std::string& path,
@@ -149,11 +159,7 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
     }
   };
   platform::StopOnInterrupt stop;
-  PlantOptions options;
-  options.jobs = a.jobs;
-  options.stop = stop.flag();
-  options.progress = [&progress](const PlantProgress& p) { progress.Show(p); };
-  RunPlant(*devices, *ctx.variant, ctx.channels, backup, options);
+  RunPlant(*devices, *ctx.variant, ctx.channels, backup, RunOptions(a.jobs, stop, progress));
   progress.Clear();
 
   const std::string manifest =
@@ -379,11 +385,7 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
   ProgressLine progress("verify", quiet);
   PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress);
   platform::StopOnInterrupt stop;
-  PlantOptions options;
-  options.jobs = a.jobs;
-  options.stop = stop.flag();
-  options.progress = [&progress](const PlantProgress& p) { progress.Show(p); };
-  RunPlant(*devices, *ctx.variant, ctx.channels, verify, options);
+  RunPlant(*devices, *ctx.variant, ctx.channels, verify, RunOptions(a.jobs, stop, progress));
   verify.PrintRest();
   progress.Clear();
 
