@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_pipes.h"
 #include "util/platform/utf8_paths.h"
 
 namespace krn::test {
@@ -93,20 +94,10 @@ inline long ReadPipe(int fd, char* data, std::size_t size) {
   return ::_read(fd, data, static_cast<unsigned>(size));
 }
 
-class ChildProcess {
+class ChildProcess : public ChildPipes {
  public:
-  // Where the child's stderr goes: a pipe the test reads, or the test's own
-  // stderr (a long-running server whose diagnostics belong in the test log).
-  enum class Stderr { kCaptured, kInherited };
-
   ChildProcess() = default;
-  ~ChildProcess() {
-    Stop();
-    CloseOut();
-    CloseErr();
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() { Stop(); }
 
   // Starts `program` of the build with `args`, its stdin read from
   // `stdinPath`; false with error() set when it cannot be started.
@@ -169,13 +160,6 @@ class ChildProcess {
     return true;
   }
 
-  // The read ends of the child's stdout and (when captured) stderr; -1 once
-  // closed.
-  int OutFd() const { return out_; }
-  int ErrFd() const { return err_; }
-  void CloseOut() { CloseFd(out_); }
-  void CloseErr() { CloseFd(err_); }
-
   // Waits for the end: the exit status.
   int Wait() {
     if (process_ == nullptr) return status_;
@@ -197,23 +181,10 @@ class ChildProcess {
   }
 
   bool Running() const { return process_ != nullptr; }
-  const std::string& error() const { return error_; }
 
  private:
-  static void CloseFd(int& fd) {
-    if (fd >= 0) ::_close(fd);
-    fd = -1;
-  }
-  bool Failed(const std::string& message) {
-    error_ = message;
-    return false;
-  }
-
   HANDLE process_ = nullptr;
-  int out_ = -1;
-  int err_ = -1;
   int status_ = -1;
-  std::string error_;
 };
 
 }  // namespace krn::test

@@ -9,6 +9,8 @@
 // when the object goes. On Windows it is child_process_win32.h.
 #pragma once
 
+#include "support/child_pipes.h"
+
 #ifdef _WIN32
 #include "support/child_process_win32.h"
 #else
@@ -58,20 +60,10 @@ inline long ReadPipe(int fd, char* data, std::size_t size) {
   }
 }
 
-class ChildProcess {
+class ChildProcess : public ChildPipes {
  public:
-  // Where the child's stderr goes: a pipe the test reads, or the test's own
-  // stderr (a long-running server whose diagnostics belong in the test log).
-  enum class Stderr { kCaptured, kInherited };
-
   ChildProcess() = default;
-  ~ChildProcess() {
-    Stop();
-    CloseOut();
-    CloseErr();
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() { Stop(); }
 
   // Starts `program` of the build with `args`, its stdin read from
   // `stdinPath`; false with error() set when it cannot be started.
@@ -116,13 +108,6 @@ class ChildProcess {
     return true;
   }
 
-  // The read ends of the child's stdout and (when captured) stderr; -1 once
-  // closed.
-  int OutFd() const { return out_; }
-  int ErrFd() const { return err_; }
-  void CloseOut() { CloseFd(out_); }
-  void CloseErr() { CloseFd(err_); }
-
   // Waits for the end: the exit status, or 128 + the signal that ended it.
   int Wait() {
     if (pid_ <= 0) return status_;
@@ -154,24 +139,12 @@ class ChildProcess {
   bool Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
 
   bool Running() const { return pid_ > 0; }
-  const std::string& error() const { return error_; }
 
  private:
   static std::string ErrnoText() { return std::strerror(errno); }
-  static void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  bool Failed(const std::string& message) {
-    error_ = message;
-    return false;
-  }
 
   pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
   int status_ = -1;
-  std::string error_;
 };
 
 }  // namespace krn::test
