@@ -51,17 +51,22 @@ bool SimModule::LoadFlash(std::string& error) {
   return true;
 }
 
-bool SimModule::StoreFlash() {
-  if (settings_.flashPath.empty()) return true;
+bool SimModule::StoreFlash(const ImageBytes& image) {
+  if (settings_.flashPath.empty()) {
+    flash_ = image;
+    return true;
+  }
   // The project's safe save: a temporary file of its own, created
   // exclusively beside the target and renamed over it, so a stop halfway
   // never leaves a damaged FLASH file, a planted link is never written
   // through, and two simulators on one FLASH file never share a temporary.
   const FileStatus status = WriteFileAtomically(
       settings_.flashPath,
-      std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()));
+      std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
   storeError_ =
       status.ok() ? "" : "cannot store FLASH: " + FileErrorText(status, settings_.flashPath);
+  // FLASH that cannot be written keeps what it held, as the error answer says.
+  if (status.ok()) flash_ = image;
   return status.ok();
 }
 
@@ -118,10 +123,11 @@ CipOutcome SimModule::ConfigRequest(uint8_t service, const LogicalPath& path,
       scan_ = Scan::Running;
       heardReads_ = 0;
       return CipOutcome::Ok();
-    case kSvcClear:
-      flash_.fill(0);
+    case kSvcClear: {
+      if (!StoreFlash(ImageBytes{})) return CipOutcome::Error(kCipDeviceStateConflict);
       edit_.fill(0);
-      return StoreFlash() ? CipOutcome::Ok() : CipOutcome::Error(kCipDeviceStateConflict);
+      return CipOutcome::Ok();
+    }
     case kSvcEndEdits: return EndEdits();
     case kSvcWriteChunk: return WriteChunk(data);
     case kSvcReadChunk: return ReadChunk(data);
@@ -151,8 +157,7 @@ CipOutcome SimModule::EndEdits() {
   if (GetLe32(edit_.data() + layout::kCheckPattern) != variant_.checkPattern) {
     return CipOutcome::Error(kCipInvalidAttributeValue, {uint16_t{layout::kCheckPattern}});
   }
-  flash_ = edit_;
-  return StoreFlash() ? CipOutcome::Ok() : CipOutcome::Error(kCipDeviceStateConflict);
+  return StoreFlash(edit_) ? CipOutcome::Ok() : CipOutcome::Error(kCipDeviceStateConflict);
 }
 
 CipOutcome SimModule::WriteChunk(std::span<const uint8_t> data) {

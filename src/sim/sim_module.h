@@ -13,7 +13,8 @@
 // Errors are CIP statuses: 0x0C outside an edit, 0x09 with the byte offset
 // of the faulty field (6820 for a wrong checksum, 12 for a wrong check
 // pattern, 0 or 4 for a chunk outside the image), 0x13/0x15 for request data
-// that is too short or too long, 0x10 when FLASH cannot be stored.
+// that is too short or too long, 0x10 when FLASH cannot be stored (FLASH
+// then keeps what it held).
 #pragma once
 
 #include <cstdint>
@@ -76,7 +77,9 @@ class SimModule : public SimTarget {
   CipOutcome EndEdits();
   CipOutcome WriteChunk(std::span<const uint8_t> data);
   CipOutcome ReadChunk(std::span<const uint8_t> data);
-  bool StoreFlash();  // false (and storeError) when the file cannot be written
+  // Makes `image` the FLASH; false (and storeError, FLASH unchanged) when
+  // its file cannot be written.
+  bool StoreFlash(const ImageBytes& image);
 
   enum class Scan { Idle, Running, Complete };
 

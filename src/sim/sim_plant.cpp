@@ -220,8 +220,15 @@ struct SimPlant::Impl {
       m.flashPath = PlantFlashPath(settings.flashDir, number, slot);
     else
       m.flashPath = settings.flashFile;
-    auto module = std::make_unique<SimModule>(m);
     std::error_code ec;
+    if (!settings.flashDir.empty() && std::filesystem::is_symlink(std::filesystem::symlink_status(
+                                          platform::PathFromUtf8(m.flashPath), ec))) {
+      // A link would let the folder's FLASH be stored in a file outside it.
+      error = "FLASH file " + m.flashPath +
+              " is a link; --flash-dir keeps FLASH only in files of its own (remove the link)";
+      return nullptr;
+    }
+    auto module = std::make_unique<SimModule>(m);
     const bool flashFileExists =
         !m.flashPath.empty() && std::filesystem::exists(platform::PathFromUtf8(m.flashPath), ec);
     if (!module->LoadFlash(error)) return nullptr;
@@ -239,8 +246,9 @@ struct SimPlant::Impl {
     for (int n = 1; n <= settings.chassisCount; ++n) {
       PlantChassis c;
       c.number = n;
-      c.host = *NthAddress(settings.server.host, n - 1);
-      if (settings.chassisCount == 1) c.host = settings.server.host;  // IPv6 too
+      // One chassis listens on the address as given, IPv6 too; Check made
+      // sure a plant has an IPv4 address for each further chassis.
+      c.host = n == 1 ? settings.server.host : NthAddress(settings.server.host, n - 1).value_or("");
       c.silent = settings.silentChassis.count(n) != 0;
       if (!c.silent) {
         c.chassis = std::make_unique<SimChassis>();

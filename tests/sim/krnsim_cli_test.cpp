@@ -49,6 +49,8 @@ TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
       {{"--flash", notAFile}, "is not a file"},  // and is not waited for
       {{"--idle-timeout", "-1"}, "--idle-timeout"},
       {{"--idle-timeout", "86401"}, "--idle-timeout"},
+      {{"--flash", ""}, "--flash needs a file name"},
+      {{"--flash-dir", ""}, "--flash-dir needs a folder"},
   };
   for (const auto& [options, message] : cases) {
     std::vector<std::string> args = {"--listen", "127.0.0.1:0"};
@@ -57,6 +59,35 @@ TEST(Krnsim, RefusesBadOptionsAndFilesWithAMessage) {
     const std::string output = run.out + run.err;
     EXPECT_NE(run.exitCode, 0) << options[0];
     EXPECT_NE(output.find(message), std::string::npos) << options[0] << ": " << output;
+  }
+}
+
+// One chassis on an IPv6 address or on a host name (each once crashed krnsim).
+TEST(Krnsim, ListensOnIpv6AndOnAHostName) {
+  for (const std::string host : {"[::1]", "localhost"}) {
+    test::KrnsimProcess sim({}, host);
+    ASSERT_TRUE(sim.Start()) << host << ": " << sim.error();
+    Link link(sim.Path(3));
+    Bytes reply;
+    EXPECT_EQ(link.Send(0x01, {0x02, 0x20, 0x01, 0x24, 0x01}, {}, reply).status, 0u)
+        << host << " " << sim.Address();
+  }
+}
+
+// A --listen host that is no address and does not resolve is a usage error
+// that names it.
+TEST(Krnsim, RefusesAListenHostThatIsNoAddress) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc.invalid:47083", "cannot resolve \"abc.invalid\""},
+      {"300.1.1.1:5", "\"300.1.1.1\" is not an IP address"},
+      {"1.2.3:5", "\"1.2.3\" is not an IP address"},
+      {"[::1:5", "is not an IP address"},
+  };
+  for (const auto& [listen, message] : cases) {
+    const test::ProgramRun run =
+        test::RunProgram("krnsim", {"--listen", listen}, std::chrono::seconds(20));
+    EXPECT_EQ(run.exitCode, 2) << listen;
+    EXPECT_NE(run.err.find(message), std::string::npos) << listen << ": " << run.err;
   }
 }
 

@@ -208,5 +208,26 @@ TEST(KrnsimPlant, RefusesPlantOptionsThatCannotBeServed) {
   }
 }
 
+#ifndef _WIN32  // symbolic links need privileges on Windows
+// A link at a module's FLASH file name would store that module's FLASH in a
+// file outside the folder: krnsim refuses to start and leaves it alone.
+TEST(KrnsimPlant, RefusesALinkAtAFlashFileName) {
+  TempDir dir;
+  ImageBytes image = EncodeImage(ConfigBuilder(MonitorVariant()).Rack(8, {kDI16}).Build());
+  SealImageChecksum(image.data());
+  const std::string victim =
+      dir.Write("victim.bin", std::string(reinterpret_cast<const char*>(image.data()), kImageSize));
+  fs::create_directories(dir.Path("flash"));
+  fs::create_symlink(victim, dir.Path("flash/chassis2-slot3.flash"));
+  const ProgramRun run = RunProgram(
+      "krnsim", {"--listen", "127.0.3.1:0", "--chassis", "2", "--flash-dir", dir.Path("flash")},
+      std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("chassis2-slot3.flash is a link"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir.Path("flash/chassis2-slot3.flash")));
+  EXPECT_EQ(fs::file_size(victim), kImageSize);
+}
+#endif
+
 }  // namespace
 }  // namespace krn::test

@@ -390,5 +390,24 @@ TEST(SimModuleFlash, StoredThroughAUniqueTemporaryFile) {
   std::filesystem::remove_all(dir);
 }
 
+// FLASH that cannot be written keeps what it held, as the 0x10 answer says:
+// neither a clear nor an ended edit changes the module.
+TEST_F(ChassisTest, FlashThatCannotBeStoredKeepsItsConfiguration) {
+  krn::test::TempDir dir;
+  ModuleSettings s;
+  s.flashPath = dir.Path("no-such-folder/flash.bin");  // a write fails, even for root
+  Insert(s);
+  const ImageBytes kept = ValidImage(MonitorVariant().checkPattern);
+  module->SetFlash(kept);
+  EXPECT_EQ(Send(3, 0x35, kConfigClass).general, 0x10);
+  EXPECT_EQ(module->flash(), kept);
+  EXPECT_NE(module->storeError(), "");
+  ImageBytes other = kept;
+  other[100] = 0x5B;
+  PutLe32(other.data() + 6820, GetLe32(other.data() + 6820) - 1);  // the sum stays 0
+  EXPECT_EQ(Download(other).general, 0x10);
+  EXPECT_EQ(module->flash(), kept);
+}
+
 }  // namespace
 }  // namespace krn::sim

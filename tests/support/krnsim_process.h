@@ -47,7 +47,7 @@ class KrnsimProcess {
   void Stop() { process_.Stop(); }
 
   uint16_t Port() const { return port_; }
-  std::string Address() const { return host_ + ":" + std::to_string(port_); }
+  std::string Address() const { return address_ + ":" + std::to_string(port_); }
   // The ENET path text of a slot of this chassis.
   std::string Path(int slot) const {
     return "ENET\\" + Address() + "\\Backplane\\" + std::to_string(slot);
@@ -74,9 +74,15 @@ class KrnsimProcess {
       if (n <= 0) return Failed("krnsim ended before listening (bad options?)");
       line.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::string prefix = "listening on " + host_ + ":";
-    if (line.rfind(prefix, 0) != 0) return Failed("unexpected first line: " + line);
-    port_ = static_cast<uint16_t>(std::stoul(line.substr(prefix.size())));
+    // "listening on ADDRESS:PORT": a host name is reported as the address
+    // it resolved to, an IPv6 address in brackets.
+    const std::string prefix = "listening on ";
+    const std::string at = line.substr(0, line.find('\n'));
+    const std::size_t colon = at.rfind(':');
+    if (at.rfind(prefix, 0) != 0 || colon == std::string::npos || colon < prefix.size())
+      return Failed("unexpected first line: " + line);
+    address_ = at.substr(prefix.size(), colon - prefix.size());
+    port_ = static_cast<uint16_t>(std::stoul("0" + at.substr(colon + 1)));
     return port_ != 0 || Failed("no port in: " + line);
   }
 
@@ -84,6 +90,7 @@ class KrnsimProcess {
   std::string host_;
   uint16_t listenPort_ = 0;
   ChildProcess process_;
+  std::string address_;
   uint16_t port_ = 0;
   std::string error_;
 };

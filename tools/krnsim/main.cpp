@@ -15,6 +15,7 @@
 #include "link/enip/host_port.h"
 #include "sim/fault_plan.h"
 #include "sim/heard_network.h"
+#include "sim/listen_address.h"
 #include "sim/sim_chassis.h"
 #include "sim/sim_module.h"
 #include "sim/sim_plant.h"
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"monitor", "scanner", "both"}))
       ->capture_default_str();
   app.add_option("--listen", listen,
-                 "HOST:PORT to listen on, HOST an IP address; port 0 takes a free port")
+                 "HOST:PORT to listen on, HOST an IP address ([::1] for IPv6) or a host name; "
+                 "port 0 takes a free port")
       ->capture_default_str();
   app.add_option("--slot", slot, "Chassis slot of the module")
       ->check(CLI::Range(1, 16))
@@ -203,6 +205,9 @@ int main(int argc, char** argv) {
   plant.configured = app.count("--chassis") > 0;
   plant.flashFile = flashFile;
   plant.flashDir = flashDir;
+  // An empty name would keep FLASH nowhere while the user expects it kept.
+  if (app.count("--flash") > 0 && flashFile.empty()) return Fail("--flash needs a file name");
+  if (app.count("--flash-dir") > 0 && flashDir.empty()) return Fail("--flash-dir needs a folder");
   if (!flashDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(krn::platform::PathFromUtf8(flashDir), ec);
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
   serverSettings.idleTimeout = std::chrono::seconds(idleTimeoutSeconds);
   const auto listenAt = enip::ParseHostPort(listen);
   if (!listenAt) return Fail("--listen \"" + listen + "\" is not HOST:PORT");
-  serverSettings.host = listenAt->host;
+  if (!sim::ResolveListenAddress(listenAt->host, serverSettings.host, error)) return Fail(error);
   serverSettings.port = listenAt->port;
   serverSettings.replyLatency = std::chrono::milliseconds(latencyMs);
   plant.server = serverSettings;
@@ -245,7 +250,7 @@ int main(int argc, char** argv) {
   signals.async_wait([&simPlant](const asio::error_code&, int) { simPlant.Stop(); });
 
   const unsigned port = simPlant.port();
-  std::printf("listening on %s:%u\n", simPlant.firstHost().c_str(), port);
+  std::printf("listening on %s\n", sim::ListenAddressText(simPlant.firstHost(), port).c_str());
   if (chassisCount > 1) {
     std::printf("serving %d chassis: %s to %s, port %u\n", chassisCount,
                 simPlant.firstHost().c_str(), simPlant.lastHost().c_str(), port);
