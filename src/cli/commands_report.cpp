@@ -68,13 +68,24 @@ std::string DateText() {
   return text;
 }
 
-// The PDF renderer module beside the program, loaded on first use.
-KrnPrintDocumentPdfFn LoadPdfRenderer(std::string& where, std::string& error) {
+// The PDF renderer module beside the program, loaded on first use and
+// ready to run; nullptr with the reason when it is not.
+KrnPrintDocumentPdfFn LoadPdfRenderer(std::string& error) {
   const std::filesystem::path folder = platform::PathFromUtf8(platform::ProgramFolder());
-  where = platform::Utf8FromPath((folder / kKrnPdfRendererPath).lexically_normal());
+  const std::string where =
+      platform::Utf8FromPath((folder / kKrnPdfRendererPath).lexically_normal());
   // The module stays loaded: Qt does not take being unloaded well.
-  return reinterpret_cast<KrnPrintDocumentPdfFn>(
+  const auto ready = reinterpret_cast<KrnPdfRendererReadyFn>(
+      platform::LoadSharedFunction(where, kKrnPdfRendererReadySymbol, error));
+  if (ready == nullptr) {
+    error = where + ": " + error;
+    return nullptr;
+  }
+  if (!ready(&error)) return nullptr;
+  const auto render = reinterpret_cast<KrnPrintDocumentPdfFn>(
       platform::LoadSharedFunction(where, kKrnPrintDocumentPdfSymbol, error));
+  if (render == nullptr) error = where + ": " + error;
+  return render;
 }
 
 void ReportCommand(CliContext& ctx, const ReportArgs& a) {
@@ -90,11 +101,11 @@ void ReportCommand(CliContext& ctx, const ReportArgs& a) {
     WriteTextFileForCommand(ctx, a.out, IoReportHtml(report));
     return;
   }
-  std::string where, error;
-  const KrnPrintDocumentPdfFn render = LoadPdfRenderer(where, error);
+  std::string error;
+  const KrnPrintDocumentPdfFn render = LoadPdfRenderer(error);
   if (render == nullptr) {
-    Refuse(ctx, "Cannot write " + a.out + ": the PDF renderer " + where + " could not be loaded (" +
-                    error + "). Write the I/O list as .html instead.");
+    Refuse(ctx, "Cannot write " + a.out + ": the PDF renderer could not be loaded: " + error +
+                    ". Write the I/O list as .html instead.");
     return;
   }
   const PrintDocument document = IoReportPrintDocument(report);

@@ -14,6 +14,12 @@
 using KrnPrintDocumentPdfFn = bool (*)(const krn::PrintDocument* document, std::string* pdf,
                                        std::string* error);
 inline constexpr const char* kKrnPrintDocumentPdfSymbol = "KrnPrintDocumentPdfV1";
+// Whether the renderer can run here (Qt's offscreen platform loads from
+// Qt's installed plugin folder); false with the reason in `error`. Asked
+// once before the first document: a platform Qt cannot set up would
+// otherwise end the program with an abort.
+using KrnPdfRendererReadyFn = bool (*)(std::string* error);
+inline constexpr const char* kKrnPdfRendererReadySymbol = "KrnPdfRendererReadyV1";
 // The module's file, relative to the folder of the program: beside it on
 // Windows, as a program's DLLs are.
 #ifdef _WIN32

@@ -1,14 +1,12 @@
 #include "sim/sim_plant.h"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include "config/image_checksum.h"
 #include "config/racks.h"
@@ -16,6 +14,7 @@
 #include "sim/seeded_network.h"
 #include "sim/tcp_listener.h"
 #include "util/number_text.h"
+#include "util/platform/open_file_limit.h"
 #include "util/platform/utf8_paths.h"
 
 namespace krn::sim {
@@ -60,22 +59,28 @@ std::optional<ImageBytes> ConfiguredFlash(const ModuleSettings& settings, int ch
   return bytes;
 }
 
-// A plant of many chassis keeps two sockets per chassis and one per client.
-void RaiseOpenFileLimit() {
-#ifndef _WIN32
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
-#endif
+// Descriptors: every chassis keeps two listening sockets (TCP and UDP) and
+// is reckoned one client connection; the program itself, its io_context and
+// the FLASH files it stores keep a few more.
+constexpr uint64_t kDescriptorsPerChassis = 3;
+constexpr uint64_t kProgramDescriptors = 64;
+
+uint64_t DescriptorsFor(int chassis) {
+  return kProgramDescriptors + kDescriptorsPerChassis * static_cast<uint64_t>(chassis);
+}
+
+// The threads every chassis shares: a few, whatever the plant's size, as no
+// handler waits.
+unsigned PoolThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
 // A chassis that accepts connections and never answers: whatever a client
 // sends is read and dropped, so its requests wait for their time-outs.
 class SilentListener {
  public:
-  explicit SilentListener(asio::io_context& io) : acceptor_(io) {}
+  // Its sockets share one strand: the pool's threads never meet in it.
+  explicit SilentListener(asio::io_context& io) : acceptor_(asio::make_strand(io)) {}
 
   bool Listen(const std::string& host, uint16_t port, std::string& error) {
     asio::error_code ec;
@@ -140,7 +145,6 @@ struct PlantChassis {
   std::unique_ptr<SimChassis> chassis;
   std::unique_ptr<SimServer> server;
   std::unique_ptr<SilentListener> listener;
-  std::thread thread;
 };
 
 }  // namespace
@@ -281,7 +285,7 @@ struct SimPlant::Impl {
         ServerSettings s = settings.server;
         s.host = c.host;
         s.port = port;
-        c.server = std::make_unique<SimServer>(*c.chassis, s);
+        c.server = std::make_unique<SimServer>(*c.chassis, s, io);
         ok = c.server->Start(error);
         if (ok) port = c.server->port();
       }
@@ -302,32 +306,54 @@ struct SimPlant::Impl {
     }
   }
 
-  PlantSettings settings;
+  // The descriptors the plant needs, the soft limit raised as far as the
+  // hard limit allows; a limit too low is refused before anything listens,
+  // as a connection beyond it would only wait unanswered in the listen queue.
+  bool CheckDescriptors(std::string& error) const {
+    const int count = settings.chassisCount;
+    const std::optional<uint64_t> limit = platform::RaiseOpenFileLimit();
+    if (!limit || *limit >= DescriptorsFor(count)) return true;
+    const uint64_t serves =
+        *limit > kProgramDescriptors ? (*limit - kProgramDescriptors) / kDescriptorsPerChassis : 0;
+    error = "--chassis " + std::to_string(count) + " needs " +
+            std::to_string(DescriptorsFor(count)) +
+            " open files (sockets), and this process may open " + std::to_string(*limit) +
+            " (its hard limit, ulimit -Hn): enough for " + std::to_string(serves) +
+            " chassis. Raise the limit or serve fewer chassis";
+    return false;
+  }
+
+  // The io_context every chassis runs on, declared first so that it goes
+  // last, after every socket that uses it.
   asio::io_context io;
+  PlantSettings settings;
   std::vector<PlantChassis> chassis;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::vector<std::thread> pool;
   uint16_t boundPort = 0;
-  std::mutex stopMutex;
-  bool stopped = false;
 };
 
 SimPlant::SimPlant(PlantSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
 SimPlant::~SimPlant() {
   Stop();
+  for (std::thread& t : impl_->pool) t.join();
+  // Nothing runs any more: the servers close their sockets as they go.
   impl_->Unbind();
 }
 
 bool SimPlant::Start(std::string& error) {
-  if (!impl_->Check(error) || !impl_->BuildChassis(error)) return false;
-  RaiseOpenFileLimit();
+  if (!impl_->Check(error) || !impl_->CheckDescriptors(error) || !impl_->BuildChassis(error))
+    return false;
   const uint16_t port = impl_->settings.server.port;
   const int attempts = port == 0 && impl_->chassis.size() > 1 ? kBindAttempts : 1;
   bool bound = false;
   for (int i = 0; i < attempts && !bound; ++i) bound = impl_->Bind(port, error);
   if (!bound) return false;
-  for (PlantChassis& c : impl_->chassis) {
-    if (c.server) c.thread = std::thread([server = c.server.get()] { server->Run(); });
-  }
+  // Run's caller is one of the pool; the others serve from now on.
+  impl_->work.emplace(asio::make_work_guard(impl_->io));
+  for (unsigned i = 1; i < PoolThreads(); ++i)
+    impl_->pool.emplace_back([io = &impl_->io] { io->run(); });
   return true;
 }
 
@@ -344,24 +370,10 @@ uint16_t SimPlant::port() const {
 }
 
 void SimPlant::Run() {
-  auto work = asio::make_work_guard(impl_->io);
-  {
-    std::lock_guard<std::mutex> lock(impl_->stopMutex);
-    if (impl_->stopped) return;
-  }
-  impl_->io.run();
+  if (impl_->work) impl_->io.run();
 }
 
 void SimPlant::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(impl_->stopMutex);
-    if (impl_->stopped) return;
-    impl_->stopped = true;
-  }
-  for (PlantChassis& c : impl_->chassis) {
-    if (c.server) c.server->Stop();
-    if (c.thread.joinable()) c.thread.join();
-  }
   impl_->io.stop();
 }
 

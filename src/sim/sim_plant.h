@@ -1,9 +1,12 @@
 // A simulated plant: N chassis, each on its own IPv4 address counted up from
 // the first (127.0.1.1, 127.0.1.2, ...), all on the same port, each with its
-// own modules, module state and FLASH, served by a SimServer of its own so
-// that a slow or busy chassis never holds up another. A silent chassis
-// accepts TCP connections and never answers, as a bridge that has hung.
-// krnsim is one plant; a single chassis is a plant of one.
+// own modules, module state and FLASH, served by a SimServer of its own. All
+// of them share one io_context run by a small pool of threads: no chassis
+// waits on a thread, so a slow or busy chassis never holds up another, and
+// the plant costs two descriptors a chassis and one a connection, not a
+// thread each. A silent chassis accepts TCP connections and never answers,
+// as a bridge that has hung. krnsim is one plant; a single chassis is a
+// plant of one, on an IPv4 or IPv6 address.
 #pragma once
 
 #include <cstdint>
@@ -76,18 +79,22 @@ class SimPlant {
   SimPlant(const SimPlant&) = delete;
   SimPlant& operator=(const SimPlant&) = delete;
 
-  // Builds every module (reading FLASH files) and listens on every address.
-  // False with a message, and nothing left listening.
+  // Raises the open-file limit as far as allowed, builds every module
+  // (reading FLASH files), listens on every address and starts serving.
+  // False with a message, and nothing left listening: among others when the
+  // limit is too low for the plant (the message says for how many chassis
+  // it suffices).
   bool Start(std::string& error);
   // The first and last chassis's address and the port they share.
   std::string firstHost() const;
   std::string lastHost() const;
   uint16_t port() const;
 
-  // Serves until Stop; Stop may be called from any thread.
+  // Serves on the calling thread too, until Stop; Stop may be called from
+  // any thread, a serving one included.
   void Run();
   void Stop();
-  // Where Run waits: a caller may put its signal handling there.
+  // What the plant runs on: a caller may put its signal handling there.
   asio::io_context& io();
 
  private:

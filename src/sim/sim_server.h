@@ -1,15 +1,18 @@
 // The simulated chassis on the network: EtherNet/IP over TCP (and
-// ListIdentity over UDP on the same port), several clients at once, each
-// connection served by a thread of its own over the one shared chassis. A
-// client that stalls in the middle of a message past the stall time-out, or
-// leaves a reply unread that long, is disconnected; a connection without
-// traffic for the inactivity time-out is closed; and at the connection limit
-// a new client takes the place of the connection idle longest once that one
-// has been idle a while, so idle clients cannot lock everyone else out.
+// ListIdentity over UDP on the same port), several clients at once over the
+// one shared chassis. Everything of a chassis (its listening sockets, its
+// connections, their timers) runs on one asio strand, so no wait holds a
+// thread and many chassis share a small pool of threads. A client that
+// stalls in the middle of a message past the stall time-out, or leaves a
+// reply unread that long, is disconnected; a connection without traffic for
+// the inactivity time-out is closed; and at the connection limit a new
+// client takes the place of the connection idle longest once that one has
+// been idle a while, so idle clients cannot lock everyone else out.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,11 +41,19 @@ struct ServerSettings {
   // The send buffer of each connection's socket; 0 leaves it to the system,
   // which may grow it to megabytes before a reader that never reads shows.
   int sendBufferBytes = 0;
+  // Told what goes wrong that no client can be told (an accept that fails,
+  // for want of descriptors, say); nothing is said when empty. Called on a
+  // serving thread.
+  std::function<void(const std::string&)> report;
 };
 
 class SimServer {
  public:
+  // A server with an io_context of its own, served by Run.
   SimServer(SimChassis& chassis, ServerSettings settings);
+  // A server on a shared io_context that its owner runs (on any number of
+  // threads) and stops before it destroys the server.
+  SimServer(SimChassis& chassis, ServerSettings settings, asio::io_context& shared);
   ~SimServer();
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
@@ -52,8 +63,8 @@ class SimServer {
   std::string host() const;
   uint16_t port() const;
 
-  // Accepts connections until Stop; Stop may be called from any thread and
-  // ends every connection.
+  // Serves the server's own io_context until Stop (nothing with a shared
+  // one); Stop may be called from any thread and ends every connection.
   void Run();
   void Stop();
   asio::io_context& io();

@@ -214,7 +214,7 @@ TEST_F(CliReportTest, PdfWithoutItsRendererSaysWhatToDo) {
   const std::string out = dir.Path("list.pdf");
   const test::ProgramRun run = test::RunProgram(alone, {"report", file, "-o", out});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.err.find("the PDF renderer"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the PDF renderer could not be loaded: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Write the I/O list as .html instead."), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(out));
   // HTML needs no renderer.

@@ -3,19 +3,23 @@
 // as the printout), print, the real preview window, and what is said when
 // the file cannot be written.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "logix/io_report.h"
 #include "logix/io_report_html.h"
 #include "shell/command_ids.h"
 #include "shell/help_system.h"
 #include "shell/io_list_dialog.h"
+#include "shell/report/offscreen_platform.h"
 #include "shell_fixture.h"
 
 namespace krn::shell::test {
@@ -193,6 +197,29 @@ TEST_F(IoListTest, MenuItemsPromptsAndShortcut) {
             QStringLiteral("Export the I/O list as an HTML or PDF file"));
   // Also a new configuration has a list (with its header and no racks).
   EXPECT_TRUE(Action(kCmdExportIoList)->isEnabled());
+}
+
+// The PDF renderer of the companions first loads the offscreen platform
+// from Qt's own plugin folder; where it is missing, the reason names the
+// folder looked in (a file without a plugin's metadata does not count).
+TEST(OffscreenPlatform, LoadsFromQtsFolderAndOtherwiseSaysWhereItLooked) {
+  QString why;
+  EXPECT_TRUE(LoadOffscreenPlatform(QLibraryInfo::path(QLibraryInfo::PluginsPath), why))
+      << why.toStdString();
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("platforms")));
+  for (const bool withFile : {false, true}) {
+    if (withFile) {
+      QFile fake(folder.path() + QStringLiteral("/platforms/libqoffscreen.so"));
+      ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+      fake.write("not a library");
+    }
+    why.clear();
+    EXPECT_FALSE(LoadOffscreenPlatform(folder.path(), why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("Qt's offscreen platform plugin is not in ")))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("platforms"))) << why.toStdString();
+  }
 }
 
 }  // namespace

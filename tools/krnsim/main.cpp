@@ -238,6 +238,9 @@ int main(int argc, char** argv) {
   if (!sim::ResolveListenAddress(listenAt->host, serverSettings.host, error)) return Fail(error);
   serverSettings.port = listenAt->port;
   serverSettings.replyLatency = std::chrono::milliseconds(latencyMs);
+  serverSettings.report = [](const std::string& message) {
+    std::fprintf(stderr, "krnsim: %s\n", message.c_str());
+  };
   plant.server = serverSettings;
   plant.module = settings;
   sim::SimPlant simPlant(std::move(plant));
