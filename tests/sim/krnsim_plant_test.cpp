@@ -229,5 +229,38 @@ TEST(KrnsimPlant, RefusesALinkAtAFlashFileName) {
 }
 #endif
 
+#ifndef _WIN32  // Windows sets no limit of open sockets
+// A plant costs two descriptors a chassis and one a connection: at a hard
+// limit of 1024, 200 chassis serve a backup of all 200 at once (when each
+// chassis cost five and a thread, 171 of them went unanswered, with nothing
+// said), and a plant the limit cannot hold is refused with the number of
+// chassis it can.
+TEST(KrnsimPlant, ServesWithinTheOpenFileLimitOrSaysHowManyChassisItCan) {
+  KrnsimProcess sim({"--chassis", "200"}, "127.0.7.1");
+  sim.LimitOpenFiles(1024);
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  TempDir dir;
+  std::string devices;
+  for (int n = 1; n <= 200; ++n)
+    devices += "127.0.7." + std::to_string(n) + ":" + std::to_string(sim.Port()) + "\n";
+  const ProgramRun backup = RunProgram("lookwell-cli",
+                                       {"backup", "--devices", dir.Write("devices.txt", devices),
+                                        "--out", dir.Path("out"), "--jobs", "200"},
+                                       std::chrono::seconds(60));
+  EXPECT_EQ(backup.exitCode, 0) << backup.err;
+  EXPECT_NE(backup.err.find("200 modules saved"), std::string::npos) << backup.err;
+
+  const ProgramRun refused =
+      RunProgram("/bin/sh",
+                 {"-c", "ulimit -n 256 && exec \"$0\" \"$@\"", ProgramPath("krnsim"), "--listen",
+                  "127.0.7.1:0", "--chassis", "100"},
+                 std::chrono::seconds(10));
+  EXPECT_EQ(refused.exitCode, 2);
+  for (const char* part :
+       {"--chassis 100 needs 364 open files", "may open 256", "enough for 64 chassis"})
+    EXPECT_NE(refused.err.find(part), std::string::npos) << part << ": " << refused.err;
+}
+#endif
+
 }  // namespace
 }  // namespace krn::test

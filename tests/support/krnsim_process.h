@@ -29,13 +29,28 @@ class KrnsimProcess {
   KrnsimProcess(const KrnsimProcess&) = delete;
   KrnsimProcess& operator=(const KrnsimProcess&) = delete;
 
+#ifndef _WIN32
+  // Starts it under this limit of open files (soft and hard, as `ulimit -n`
+  // sets them), through the shell, which then makes way for it.
+  void LimitOpenFiles(int limit) {
+    openFileLimit_ = limit;
+  }
+#endif
+
   // Starts krnsim and waits (at most 10 s) until it listens.
   bool Start() {
     Stop();
     std::vector<std::string> args = {"--listen", host_ + ":" + std::to_string(listenPort_)};
     args.insert(args.end(), options_.begin(), options_.end());
+    std::string program = "krnsim";
+    if (openFileLimit_ > 0) {
+      args.insert(args.begin(),
+                  {"-c", "ulimit -n " + std::to_string(openFileLimit_) + " && exec \"$0\" \"$@\"",
+                   ProgramPath("krnsim")});
+      program = "/bin/sh";
+    }
     // Its diagnostics go to the test's log.
-    if (!process_.Start("krnsim", args, ChildProcess::Stderr::kInherited))
+    if (!process_.Start(program, args, ChildProcess::Stderr::kInherited))
       return Failed(process_.error());
     const bool ok = ReadPort(process_.OutFd());
     process_.CloseOut();
@@ -44,15 +59,23 @@ class KrnsimProcess {
   }
 
   // SIGTERM, then SIGKILL when it has not ended within 5 s (on Windows at once).
-  void Stop() { process_.Stop(); }
+  void Stop() {
+    process_.Stop();
+  }
 
-  uint16_t Port() const { return port_; }
-  std::string Address() const { return address_ + ":" + std::to_string(port_); }
+  uint16_t Port() const {
+    return port_;
+  }
+  std::string Address() const {
+    return address_ + ":" + std::to_string(port_);
+  }
   // The ENET path text of a slot of this chassis.
   std::string Path(int slot) const {
     return "ENET\\" + Address() + "\\Backplane\\" + std::to_string(slot);
   }
-  const std::string& error() const { return error_; }
+  const std::string& error() const {
+    return error_;
+  }
 
  private:
   bool Failed(const std::string& message) {
@@ -90,6 +113,7 @@ class KrnsimProcess {
   std::string host_;
   uint16_t listenPort_ = 0;
   ChildProcess process_;
+  int openFileLimit_ = 0;
   std::string address_;
   uint16_t port_ = 0;
   std::string error_;
