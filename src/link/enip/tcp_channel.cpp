@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 #include <cerrno>
+#include <system_error>
 
 #include "link/enip/frame_assembler.h"
 #include "link/enip/socket_wait.h"
@@ -67,8 +68,7 @@ struct TcpChannel::Impl {
   std::array<uint8_t, 4096> buffer{};
 };
 
-TcpChannel::TcpChannel(std::string host, uint16_t port)
-    : impl_(std::make_unique<Impl>(std::move(host), port)) {}
+TcpChannel::TcpChannel(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
 
 TcpChannel::~TcpChannel() {
   Close();
@@ -76,6 +76,15 @@ TcpChannel::~TcpChannel() {
 
 ChannelResult TcpChannel::Connect(Clock::time_point deadline) {
   Close();
+  // The channel's wait set costs descriptors of its own: made with the first
+  // connection, and a process out of descriptors is told, not ended.
+  if (!impl_) {
+    try {
+      impl_ = std::make_unique<Impl>(host_, port_);
+    } catch (const std::system_error& e) {
+      return {ChannelStatus::Error, std::string("cannot open a connection (") + e.what() + ")"};
+    }
+  }
   bool done = false;
   asio::error_code result;
   tcp::resolver::results_type endpoints;
@@ -105,11 +114,11 @@ ChannelResult TcpChannel::Connect(Clock::time_point deadline) {
 }
 
 bool TcpChannel::IsOpen() const {
-  return impl_->socket.is_open();
+  return impl_ && impl_->socket.is_open();
 }
 
 bool TcpChannel::PeerDropped() {
-  if (!impl_->socket.is_open()) return true;
+  if (!IsOpen()) return true;
   asio::error_code ec;
   uint8_t byte = 0;
   const std::size_t n = impl_->socket.read_some(asio::buffer(&byte, 1), ec);
@@ -152,6 +161,7 @@ ChannelResult TcpChannel::Receive(std::vector<uint8_t>& message, Clock::time_poi
 }
 
 void TcpChannel::Close() {
+  if (!impl_) return;
   impl_->inbound.Clear();
   asio::error_code ignored;
   if (impl_->socket.is_open()) {

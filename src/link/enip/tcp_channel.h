@@ -26,7 +26,9 @@ class TcpChannel : public Channel {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::string host_;
+  uint16_t port_;
+  std::unique_ptr<Impl> impl_;  // from the first Connect
 };
 
 }  // namespace krn::enip
