@@ -9,7 +9,13 @@
 // time-outs. The goals: ratio <= 1.5, the same with silent chassis after
 // the two time-outs, and the peak memory flat from 64 to 256 chassis.
 //
-//   build/bin/bench_plant [--runs R] [--jobs J] [--latency MS]
+//
+// With --chassis N it runs that one plant instead, the whole range krnsim
+// serves (4096 chassis on one port, on a few threads): for instance
+//   build/bin/bench_plant --chassis 4096 --jobs 64
+//   build/bin/bench_plant --chassis 4096 --jobs 256
+//
+//   build/bin/bench_plant [--runs R] [--jobs J] [--latency MS] [--chassis N]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -122,8 +128,10 @@ void RunScenario(const Scenario& s, int jobs, int latencyMs, int runs) {
   TempDir dir;
   std::string devices;
   for (int n = 1; n <= s.chassis; ++n) {
-    devices += "127.0." + std::to_string(1 + n / 256) + "." + std::to_string(n % 256) + ":" +
-               std::to_string(sim.Port()) + "\n";
+    // The n-th address from 127.0.1.1, as krnsim counts them.
+    const int at = 256 + n;
+    devices += "127." + std::to_string(at / 65536) + "." + std::to_string(at / 256 % 256) + "." +
+               std::to_string(at % 256) + ":" + std::to_string(sim.Port()) + "\n";
   }
   const std::string list = dir.Write("devices.txt", devices);
 
@@ -169,13 +177,18 @@ void RunScenario(const Scenario& s, int jobs, int latencyMs, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3, jobs = 32, latencyMs = 5;
+  int runs = 3, jobs = 32, latencyMs = 5, chassis = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const int value = std::atoi(argv[i + 1]);
     if (name == "--runs") runs = std::max(1, value);
     if (name == "--jobs") jobs = std::max(1, value);
     if (name == "--latency") latencyMs = std::max(0, value);
+    if (name == "--chassis") chassis = std::clamp(value, 1, 4096);
+  }
+  if (chassis > 0) {
+    RunScenario(Scenario{chassis, false}, jobs, latencyMs, runs);
+    return 0;
   }
   for (const Scenario s : {Scenario{64, false}, Scenario{256, false}, Scenario{256, true}})
     RunScenario(s, jobs, latencyMs, runs);
