@@ -80,18 +80,18 @@ DtlReply CancellableDtl::CipMessageSend(const DtlTargetRecord& target, uint8_t s
   if (data != nullptr) call->data.assign(data, data + dataSize);
   call->reply.resize(replyCapacity);
   const bool withData = data != nullptr;
-  StartBackgroundThread([inner = inner_, stop = stop_, call, target, service, path, dataSize,
-                         withData, timeoutMs] {
-    const DtlReply r = inner->CipMessageSend(
-        target, service, path, withData ? call->data.data() : nullptr, dataSize,
-        call->reply.data(), call->reply.size(), timeoutMs);
-    std::string text = r.status != 0 ? inner->ErrorText(r.status) : std::string();
-    stop->Signal([&] {
-      call->result = r;
-      call->text = std::move(text);
-      call->done = true;
-    });
-  });
+  StartBackgroundThread(
+      [inner = inner_, stop = stop_, call, target, service, path, dataSize, withData, timeoutMs] {
+        const DtlReply r =
+            inner->CipMessageSend(target, service, path, withData ? call->data.data() : nullptr,
+                                  dataSize, call->reply.data(), call->reply.size(), timeoutMs);
+        std::string text = r.status != 0 ? inner->ErrorText(r.status) : std::string();
+        stop->Signal([&] {
+          call->result = r;
+          call->text = std::move(text);
+          call->done = true;
+        });
+      });
 
   // Without a fresh network layer to go on with, the request is waited for.
   const bool done = make_ ? stop_->Await([&call] { return call->done; })

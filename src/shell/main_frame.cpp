@@ -226,8 +226,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   // Before the clearing, closing cancels the work; the download may have
   // reached it while the save-changes question was open.
-  if (workRunning_ && !closeAnyway && !stop.AbandonUnlessWriting() &&
-      !AskToCloseDuringDownload()) {
+  if (workRunning_ && !closeAnyway && !stop.AbandonUnlessWriting() && !AskToCloseDuringDownload()) {
     event->ignore();
     return;
   }

@@ -196,8 +196,7 @@ bool CMainFrame::AskToCloseDuringDownload() {
   if (!workRunning_) return true;  // the download ended meanwhile
   if (box.clickedButton() == wait || box.clickedButton() == nullptr) {
     closeWhenWorkEnds_ = true;
-    statusBar()->showMessage(
-        QStringLiteral("The window closes when the download has finished"));
+    statusBar()->showMessage(QStringLiteral("The window closes when the download has finished"));
     return false;
   }
   return true;

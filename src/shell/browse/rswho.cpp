@@ -86,11 +86,11 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
   address_ = new QLineEdit(this);
   address_->setObjectName(QStringLiteral("rswhoAddress"));
   address_->setPlaceholderText(QStringLiteral("host, host:port or a module's whole path"));
-  address_->setToolTip(QStringLiteral(
-      "An EtherNet/IP device (bridge module) by host name or IP address,\n"
-      "optionally with its TCP port, for example 192.168.1.20 or 10.0.0.5:44818.\n"
-      "Or a module's whole path, for example ENET\\10.0.0.5\\Backplane\\3,\n"
-      "for a module the browser cannot list: OK or Enter opens it as typed."));
+  address_->setToolTip(
+      QStringLiteral("An EtherNet/IP device (bridge module) by host name or IP address,\n"
+                     "optionally with its TCP port, for example 192.168.1.20 or 10.0.0.5:44818.\n"
+                     "Or a module's whole path, for example ENET\\10.0.0.5\\Backplane\\3,\n"
+                     "for a module the browser cannot list: OK or Enter opens it as typed."));
   address_->installEventFilter(this);
   label->setBuddy(address_);
   add_ = new QPushButton(QStringLiteral("A&dd Device"), this);
@@ -193,9 +193,7 @@ QString CRSWho::TypedModulePath() const {
   const QString text = address_->text().trimmed();
   const auto parts = ParsePathText(text.toStdString());
   DtlTarget target;
-  if (!parts || !parts->slot ||
-      !browser_.CreateTarget(text.toStdString(), target))
-    return {};
+  if (!parts || !parts->slot || !browser_.CreateTarget(text.toStdString(), target)) return {};
   return text;
 }
 
