@@ -147,6 +147,11 @@ TransactionOutcome ModuleTransactions::AwaitAutoScan(BusyScope& busy) {
     if (LinkResult r = link_.ReadHeardConfig(heard_); !r.Ok()) {
       ui_.EndProgress();
       busy.End();
+      // The user's Cancel may end the read under way.
+      if (r.Error() == kOperationCanceled) {
+        Report(LeftEmpty(r), variant_.autoScanTimeoutTitle, MsgIcon::None);
+        return TransactionOutcome::Cancelled;
+      }
       Report(r, HeardReadFailedTitle(variant_), MsgIcon::Stop);
       return TransactionOutcome::Failed;
     }
