@@ -145,27 +145,46 @@ BackplaneAnswer ChassisBrowser::ProbeBackplane(const std::string& driver,
   if (!OpenDriver(driver, driverId, answer.error)) return answer;
 
   for (int slot = 0; slot <= kBrowseLastSlot; ++slot) {
-    DtlTarget target;
-    if (!dtl_->CreateTargetFromPath(ModulePathText(driver, address, slot), target)) {
-      answer.error = "\"" + address + "\" is not a device address";
+    SlotAnswer s = ProbeSlot(driver, address, slot, timeoutMs);
+    if (s.kind == SlotAnswer::Kind::Module) answer.modules.push_back(std::move(s.module));
+    if (s.kind == SlotAnswer::Kind::NoAnswer) {
+      answer.error = std::move(s.error);
       return answer;
     }
-    DtlTargetRecord record;
-    record.driverId = driverId;
-    record.route = std::move(target.route);
-    std::array<uint8_t, enip::kIdentityReplyCapacity> reply{};
-    const DtlReply r =
-        dtl_->CipMessageSend(record, enip::kIdentityRequestService, enip::kIdentityRequestPath,
-                             nullptr, 0, reply.data(), reply.size(), timeoutMs);
-    if (r.status == 0) {
-      const auto info = enip::DecodeIdentityAttributes(std::span(reply.data(), r.size));
-      if (info) answer.modules.push_back({slot, FromInfo(*info)});
-    } else if (!enip::IsCipStatus(r.status)) {
-      // Not a CIP answer: the device itself stopped answering.
-      answer.error = dtl_->ErrorText(r.status);
-      return answer;
+  }
+  return answer;
+}
+
+SlotAnswer ChassisBrowser::ProbeSlot(const std::string& driver, const std::string& address,
+                                     int slot, uint32_t timeoutMs) {
+  SlotAnswer answer;
+  uint32_t driverId = 0;
+  if (!OpenDriver(driver, driverId, answer.error)) return answer;
+  DtlTarget target;
+  if (!dtl_->CreateTargetFromPath(ModulePathText(driver, address, slot), target)) {
+    answer.error = "\"" + address + "\" is not a device address";
+    return answer;
+  }
+  DtlTargetRecord record;
+  record.driverId = driverId;
+  record.route = std::move(target.route);
+  std::array<uint8_t, enip::kIdentityReplyCapacity> reply{};
+  const DtlReply r =
+      dtl_->CipMessageSend(record, enip::kIdentityRequestService, enip::kIdentityRequestPath,
+                           nullptr, 0, reply.data(), reply.size(), timeoutMs);
+  if (r.status == 0) {
+    // A reply that is no identity reads as an empty slot, as before.
+    answer.kind = SlotAnswer::Kind::Empty;
+    if (const auto info = enip::DecodeIdentityAttributes(std::span(reply.data(), r.size))) {
+      answer.kind = SlotAnswer::Kind::Module;
+      answer.module = {slot, FromInfo(*info)};
     }
+  } else if (enip::IsCipStatus(r.status)) {
     // A CIP error is the bridge's word for an empty slot.
+    answer.kind = SlotAnswer::Kind::Empty;
+  } else {
+    // Not a CIP answer: the device itself did not answer.
+    answer.error = dtl_->ErrorText(r.status);
   }
   return answer;
 }

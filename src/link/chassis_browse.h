@@ -39,6 +39,14 @@ struct BrowsedModule {
   BrowsedIdentity identity;
 };
 
+// One slot's answer to the identity request.
+struct SlotAnswer {
+  enum class Kind { Module, Empty, NoAnswer };
+  Kind kind = Kind::NoAnswer;
+  BrowsedModule module;  // for a Module
+  std::string error;     // for NoAnswer: why the device did not answer
+};
+
 struct BackplaneAnswer {
   std::vector<BrowsedModule> modules;  // in slot order
   std::string error;  // set when the device stopped answering; modules keeps what was found
@@ -69,6 +77,13 @@ class ChassisBrowser {
   // failure (no answer, connection lost) ends the probe.
   BackplaneAnswer ProbeBackplane(const std::string& driver, const std::string& address,
                                  uint32_t timeoutMs = kBrowseTimeoutMs);
+
+  // Reads the identity of one slot through the device: a module, an empty
+  // slot (a CIP error, the bridge's word for it), or no answer (a transport
+  // failure). One browser asks one slot at a time; slots are asked
+  // concurrently with a browser each.
+  SlotAnswer ProbeSlot(const std::string& driver, const std::string& address, int slot,
+                       uint32_t timeoutMs = kBrowseTimeoutMs);
 
   // The target of a path text (the path object of a selection): its driver
   // name and route. False when the text names no target.

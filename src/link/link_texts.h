@@ -18,6 +18,13 @@ inline constexpr std::string_view kAutoScanTimeout = "Timeout Waiting for Auto-S
 // cleared (a failed download, an auto-scan cancelled or timed out).
 inline constexpr std::string_view kModuleLeftEmpty =
     "The module now holds no configuration. Download Config restores it.";
+// Progress of the download before the module is cleared, and of the
+// clearing.
+inline constexpr std::string_view kStartingEdits = "Starting the module's edit";
+inline constexpr std::string_view kClearingModule = "Clearing the module's configuration";
+// Progress of the auto configuration before it polls.
+inline constexpr std::string_view kStartingAutoScan =
+    "Clearing the module's configuration and starting its auto-scan";
 // Progress of the download once the module was cleared.
 inline constexpr std::string_view kWritingFlash = "Writing the module's FLASH";
 inline constexpr std::string_view kDownloadCannotBeCancelled =

@@ -94,10 +94,20 @@ bool ModuleLink::EnsureOpen() {
   // The path is chosen before the wait cursor shows, so the path dialog
   // gets the ordinary cursor.
   const std::optional<std::string> path = ui_.ChooseModulePath();
+  // From the moment the path is accepted the opening shows, and can be
+  // cancelled: a device that does not answer costs two identity requests.
+  // The caller's next step replaces it (or EndProgress ends it).
+  if (path) {
+    ProgressStep connecting;
+    connecting.text = "Connecting to " + *path;
+    connecting.cancellable = true;
+    ui_.Progress(connecting);
+  }
   BusyScope busy(ui_);
   const LinkResult opened =
       path ? OpenChosenPath(*path) : LinkResult::Failure(std::string(kOperationCanceled));
   if (!opened.Ok()) {
+    if (path) ui_.EndProgress();
     busy.End();
     ui_.Tell(opened.Error(), MsgIcon::Stop);
     // Nothing of a failed opening stays behind: the next try starts afresh.
@@ -170,7 +180,9 @@ void ModuleLink::Close() {
 }
 
 int16_t ModuleLink::ModuleSlot() {
+  const bool wasOpen = isOpen_;
   if (!EnsureOpen()) return -1;
+  if (!wasOpen) ui_.EndProgress();  // the opening's step
   // The whole trailing number: chassis have slots up to 16.
   std::size_t start = routeText_.size();
   while (start > 0 && routeText_[start - 1] >= '0' && routeText_[start - 1] <= '9') --start;

@@ -57,7 +57,10 @@ class ModuleLink {
   ModuleLink& operator=(const ModuleLink&) = delete;
 
   // True when the link is open, opening it first if needed (path choice,
-  // library, driver, identity check). On false the reason was shown.
+  // library, driver, identity check). On false the reason was shown. An
+  // opening shows a progress step that can be cancelled ("Connecting to
+  // <path>"); after a successful opening the caller's next step replaces it
+  // or the caller ends it.
   bool EnsureOpen();
   // Closes the driver, stops the library and forgets the path; the next
   // opening asks for a path again and checks the identity of its device.

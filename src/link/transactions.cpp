@@ -70,8 +70,19 @@ TransactionOutcome ModuleTransactions::DownloadConfig() {
     Report(cleared ? LeftEmpty(result) : result, title, icon);
     return TransactionOutcome::Failed;
   };
+  // Until the module is cleared the download can be cancelled; from the
+  // clearing on it cannot, and each step says so.
+  ProgressStep starting;
+  starting.text = kStartingEdits;
+  starting.cancellable = true;
+  ui_.Progress(starting);
   if (LinkResult r = link_.StartEdits(); !r.Ok())
     return fail(r, std::string(kStartEditsTitle), MsgIcon::Stop);
+  ProgressStep clearing;
+  clearing.text = kClearingModule;
+  clearing.note = kDownloadCannotBeCancelled;
+  ui_.Progress(clearing);
+  host_.ModuleClearing();
   if (LinkResult r = link_.ClearConfig(); !r.Ok())
     return fail(r, ClearFailedTitle(variant_), MsgIcon::None);
   cleared = true;
@@ -97,16 +108,24 @@ TransactionOutcome ModuleTransactions::StartAutoConfiguration() {
   if (!link_.EnsureOpen()) return TransactionOutcome::Cancelled;
   // Stopped at its save-changes question, New File keeps the user's
   // configuration; building over it would throw it away.
-  if (!host_.NewFileKeepingLink()) return TransactionOutcome::Cancelled;
+  if (!host_.NewFileKeepingLink()) {
+    ui_.EndProgress();  // the opening's
+    return TransactionOutcome::Cancelled;
+  }
 
   BusyScope busy(ui_);
+  ProgressStep starting;
+  starting.text = kStartingAutoScan;
+  ui_.Progress(starting);
   if (LinkResult r = link_.ClearConfig(); !r.Ok()) {
+    ui_.EndProgress();
     busy.End();
     Report(r, ClearFailedTitle(variant_), MsgIcon::None);
     return TransactionOutcome::Failed;
   }
   sleep_(kAutoScanStartWaitMs);
   if (LinkResult r = link_.StartAutoScan(); !r.Ok()) {
+    ui_.EndProgress();
     busy.End();
     Report(r, AutoScanFailedTitle(variant_), MsgIcon::None);
     return TransactionOutcome::Failed;
@@ -128,6 +147,11 @@ TransactionOutcome ModuleTransactions::AwaitAutoScan(BusyScope& busy) {
     if (LinkResult r = link_.ReadHeardConfig(heard_); !r.Ok()) {
       ui_.EndProgress();
       busy.End();
+      // The user's Cancel may end the read under way.
+      if (r.Error() == kOperationCanceled) {
+        Report(LeftEmpty(r), variant_.autoScanTimeoutTitle, MsgIcon::None);
+        return TransactionOutcome::Cancelled;
+      }
       Report(r, HeardReadFailedTitle(variant_), MsgIcon::Stop);
       return TransactionOutcome::Failed;
     }

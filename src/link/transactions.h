@@ -25,6 +25,10 @@ class TransactionHost {
   // stopped it at the save-changes question.
   virtual bool NewFileKeepingLink() = 0;
   virtual void RebuildTree() = 0;
+  // The download is about to clear the module: from here until it ends the
+  // module may hold no configuration (the desktop programs then ask before
+  // they close).
+  virtual void ModuleClearing() {}
 };
 
 // How a transaction ended; the main window needs none of it (every failure

@@ -37,6 +37,8 @@ ConfiguratorApp::ConfiguratorApp(DocTemplate docTemplate, UserInterface* ui)
   if (!ui) {
     ownUi_ = std::make_unique<QtUserInterface>(ApplicationName());
     ownUi_->channels = m_pDocTemplate.channels;
+    // The path dialog waits for a device as long as the module link does.
+    ownUi_->browseTimeoutMs = m_pDocTemplate.linkTimeouts.requestMs;
     ownUi_->messageHelpContext = [](MessageId id) {
       return static_cast<int>(MessageHelpContext(id));
     };

@@ -10,11 +10,13 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "shell/cancellable_dtl.h"
 #include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
 #include "shell/help_system.h"
 #include "shell/icons.h"
+#include "shell/qt_user_interface.h"
 #include "shell/shell_document.h"
 
 namespace krn::shell {
@@ -27,7 +29,15 @@ CMainFrame::CMainFrame(ConfiguratorApp& app, ShellDocument& document, std::uniqu
   if (dtl) {
     linkParts_ = std::make_shared<ModuleLinkParts>();
     linkParts_->ui = workerUi_;
-    linkParts_->dtl = std::move(dtl);
+    // Cancel and closing do not wait for a request under way: the link goes
+    // on with a fresh network layer of the program's kind.
+    std::function<std::unique_ptr<Dtl>()> fresh;
+    if (app.m_pDocTemplate.createDtl)
+      fresh = [make = app.m_pDocTemplate.createDtl, channels = app.m_pDocTemplate.channels] {
+        return make(channels);
+      };
+    linkParts_->dtl =
+        std::make_unique<CancellableDtl>(std::move(dtl), std::move(fresh), workerUi_->Stop());
     // The link's waits (the identity retry) run on the worker and end
     // early when the window goes.
     WorkerUi* ui = workerUi_.get();
@@ -40,6 +50,7 @@ CMainFrame::CMainFrame(ConfiguratorApp& app, ShellDocument& document, std::uniqu
 }
 
 CMainFrame::~CMainFrame() {
+  if (QtUserInterface* qtUi = app_.QtUi()) qtUi->progressCancelled = nullptr;
   StoreWindowRect();
   // Module work still waiting on the module is left to end by itself; it
   // holds its own share of the link. Otherwise the link closes its driver
@@ -66,6 +77,10 @@ bool CMainFrame::Create() {
   workerUi_->pathChosen = [this](const std::string& path) {
     if (workRunning_) ShowPathPaneText(QString::fromStdString(path));
   };
+  // A Cancel in the progress window stops the work at once, not at the
+  // worker's next step.
+  if (QtUserInterface* qtUi = app_.QtUi())
+    qtUi->progressCancelled = [ui = workerUi_.get()] { ui->CancelRequested(); };
   connect(&document_, &ShellDocument::titleChanged, this, &CMainFrame::UpdateTitle);
   connect(&app_, &ConfiguratorApp::recentFilesChanged, this, &CMainFrame::UpdateRecentFileMenu);
   UpdateTitle();
@@ -82,13 +97,15 @@ void CMainFrame::SetView(ConfigTreeView* view) {
 }
 
 void CMainFrame::DisableExportTags() {
+  exportTagsEnabled_ = false;
   actions_.at(kCmdExportTags)->setEnabled(false);
 }
 void CMainFrame::EnableExportTags() {
-  actions_.at(kCmdExportTags)->setEnabled(true);
+  exportTagsEnabled_ = true;
+  actions_.at(kCmdExportTags)->setEnabled(!workRunning_);
 }
 bool CMainFrame::IsExportTagsEnabled() const {
-  return actions_.at(kCmdExportTags)->isEnabled();
+  return exportTagsEnabled_;
 }
 
 QAction* CMainFrame::CommandAction(int command) const {
@@ -97,26 +114,27 @@ QAction* CMainFrame::CommandAction(int command) const {
 }
 
 bool CMainFrame::OnCmdMsg(int command) {
-  // While module work runs, only help, the bars, About and Exit are taken:
-  // nothing may change the document or the link meanwhile.
-  if (workRunning_) {
-    switch (command) {
-      case kCmdHelpTopics:
-      case kCmdDefaultHelp:
-      case kCmdHelp:
-      case kCmdContextHelp:
-      case kCmdViewToolbar:
-      case kCmdViewStatusBar:
-      case kCmdAppAbout:
-      case kCmdAppExit: break;
-      default: return true;
-    }
-  }
+  // While module work runs, nothing may change the document or the link.
+  if (workRunning_ && !TakenDuringModuleWork(command)) return true;
   const bool handled = (view_ && view_->OnCommand(command)) || document_.OnCommand(command) ||
                        OnCommand(command) || app_.OnCommand(command);
   // Only commands change the link, so the path pane follows each one.
   RefreshPathPane();
   return handled;
+}
+
+bool CMainFrame::TakenDuringModuleWork(int command) {
+  switch (command) {
+    case kCmdHelpTopics:
+    case kCmdDefaultHelp:
+    case kCmdHelp:
+    case kCmdContextHelp:
+    case kCmdViewToolbar:
+    case kCmdViewStatusBar:
+    case kCmdAppAbout:
+    case kCmdAppExit: return true;
+    default: return false;
+  }
 }
 
 bool CMainFrame::OnCommand(int command) {
@@ -191,13 +209,30 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A download that has begun clearing the module is not given up unasked:
+  // the module would be left without a configuration.
+  ModuleWorkStop& stop = *workerUi_->Stop();
+  bool closeAnyway = false;
+  if (workRunning_ && stop.Writing()) {
+    if (!AskToCloseDuringDownload()) {
+      event->ignore();
+      return;
+    }
+    closeAnyway = true;
+  }
   if (!document_.SaveModified()) {
+    event->ignore();
+    return;
+  }
+  // Before the clearing, closing cancels the work; the download may have
+  // reached it while the save-changes question was open.
+  if (workRunning_ && !closeAnyway && !stop.AbandonUnlessWriting() && !AskToCloseDuringDownload()) {
     event->ignore();
     return;
   }
   StoreWindowRect();
   // The program ends at once: module work still waiting on the module
-  // gets no more answers and ends by itself.
+  // gets no more answers and sends no more requests.
   workerUi_->Abandon();
   event->accept();
   // The program ends with its main window, even while the help window is

@@ -47,6 +47,8 @@ class CMainFrame : public QMainWindow {
 
   void DisableExportTags();
   void EnableExportTags();
+  // Whether Export Tags is offered; while module work runs its menu item is
+  // greyed anyway and comes back in this state.
   bool IsExportTagsEnabled() const;
 
   // The action of a command number (menus, toolbar and context menus share
@@ -66,6 +68,9 @@ class CMainFrame : public QMainWindow {
   void OnDownloadConfig();
   void OnExportTags();
   bool ModuleWorkRunning() const { return workRunning_; }
+  // The commands taken while module work runs (help, the bars, About and
+  // Exit); every other one is greyed meanwhile.
+  static bool TakenDuringModuleWork(int command);
   // Compare with Module and Compare with File: the differences in a dialog;
   // the document stays as it is.
   void OnCompareWithModule();
@@ -114,6 +119,9 @@ class CMainFrame : public QMainWindow {
   void RunModuleCommand(int command);
   void FinishModuleCommand(const ModuleJob& job);
   void SetModuleWorkRunning(bool running);
+  // Closing while a download writes the module: true for Close Anyway,
+  // false for Wait (the window then closes when the work has ended).
+  bool AskToCloseDuringDownload();
   void ShowPathPaneText(const QString& text);
   QAction* MakeAction(int command, const QString& text, const QKeySequence& key = {});
 
@@ -125,6 +133,8 @@ class CMainFrame : public QMainWindow {
   // module when the window goes still has its link.
   std::shared_ptr<ModuleLinkParts> linkParts_;
   bool workRunning_ = false;
+  bool closeWhenWorkEnds_ = false;
+  bool exportTagsEnabled_ = false;
   QRect restoredFrame_;  // the stored rectangle, frame included
   bool frameSizeFitted_ = false;
   HeardConfig heard_{};  // what the module heard in its last auto-scan

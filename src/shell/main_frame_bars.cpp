@@ -141,7 +141,8 @@ void CMainFrame::UpdateRecentFileMenu() {
   QAction* first = actions_[kCmdRecentFile1];
   QAction* second = actions_[kCmdRecentFile2];
   first->setText(list.MenuText(0, folder));
-  first->setEnabled(!list.IsEmpty());
+  first->setEnabled(!list.IsEmpty() && !workRunning_);
+  second->setEnabled(!workRunning_);
   second->setText(list.MenuText(1, folder));
   second->setVisible(list.Files().size() > 1);
 }

@@ -3,6 +3,10 @@
 // sequences themselves are the GUI-free module transactions, run on a worker
 // thread (module_work.h); here they meet the window: the tree, the Export
 // Tags item, New File, the path pane, the message pane and the file chooser.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include "config/atomic_file.h"
@@ -13,6 +17,7 @@
 #include "logix/tag_export.h"
 #include "logix/tag_name_rule.h"
 #include "shell/background_thread.h"
+#include "shell/browse/rswho.h"
 #include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
@@ -33,8 +38,8 @@ constexpr std::string_view kUnableToOpenTagFile = "Unable to Open Tag Export Fil
 class WorkerTransactionHost : public TransactionHost {
  public:
   WorkerTransactionHost(WindowThreadGate& gate, CMainFrame& frame, ConfiguratorApp& app,
-                        ConfigDocument& window, ConfigDocument& work)
-      : gate_(gate), frame_(frame), app_(app), window_(window), work_(work) {}
+                        ConfigDocument& window, ConfigDocument& work, ModuleWorkStop& stop)
+      : gate_(gate), frame_(frame), app_(app), window_(window), work_(work), stop_(stop) {}
 
   bool NewFileKeepingLink() override {
     bool made = false;
@@ -52,6 +57,8 @@ class WorkerTransactionHost : public TransactionHost {
       if (ConfigTreeView* view = frame_.GetConfigView()) view->RebuildTree();
     });
   }
+  // Closing the window asks from here on.
+  void ModuleClearing() override { stop_.BeginWriting(); }
 
  private:
   WindowThreadGate& gate_;
@@ -59,7 +66,13 @@ class WorkerTransactionHost : public TransactionHost {
   ConfiguratorApp& app_;
   ConfigDocument& window_;
   ConfigDocument& work_;
+  ModuleWorkStop& stop_;
 };
+
+// Said in the message pane while module work runs.
+QString ModuleWorkPrompt() {
+  return QStringLiteral("Working with the module: other commands are unavailable until it ends");
+}
 
 }  // namespace
 
@@ -101,8 +114,9 @@ void CMainFrame::RunModuleCommand(int command) {
   // Export Tags offered by the upload reaches the window's menu.
   std::shared_ptr<WindowThreadGate> gate = gate_;
   job->work.enableExportTags = [gate, this] { gate->Call([this] { EnableExportTags(); }); };
-  auto host =
-      std::make_shared<WorkerTransactionHost>(*gate, *this, app_, document_.Core(), job->work);
+  auto host = std::make_shared<WorkerTransactionHost>(*gate, *this, app_, document_.Core(),
+                                                      job->work, *workerUi_->Stop());
+  workerUi_->Stop()->Reset();
   SetModuleWorkRunning(true);
   // The worker touches the window only through the gate, which drops every
   // call once the window has gone.
@@ -120,6 +134,10 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
   document.SetModified(job.work.IsModified());
   heard_ = job.heard;
   SetModuleWorkRunning(false);
+  // The path dialog offers the path again only when its module answered as
+  // the right kind (a path whose identity check failed is not offered).
+  if (const ModuleLink* link = Link(); link && link->isOpen())
+    RememberModulePath(app_.ApplicationName(), QString::fromStdString(link->routeText()));
   RefreshPathPane();
   UpdateTitle();
   if (job.command == ModuleCommand::CompareWithModule) {
@@ -135,13 +153,53 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
             : QStringLiteral("Downloaded the configuration to %1, Cfg Id %2").arg(route, cfgId));
   }
   emit moduleWorkFinished();
+  // The user chose to wait for the download before closing: its report (if
+  // any) was shown; the window closes now.
+  if (closeWhenWorkEnds_) {
+    closeWhenWorkEnds_ = false;
+    close();
+  }
 }
 
 void CMainFrame::SetModuleWorkRunning(bool running) {
   workRunning_ = running;
-  for (const int command :
-       {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdCompareWithModule})
-    if (QAction* action = CommandAction(command)) action->setEnabled(!running);
+  // What cannot run meanwhile is greyed, not silently ignored.
+  for (const auto& [command, action] : actions_)
+    if (!TakenDuringModuleWork(command)) action->setEnabled(!running);
+  if (running) statusBar()->clearMessage();  // the last command's outcome
+  if (!running) {
+    actions_.at(kCmdExportTags)->setEnabled(exportTagsEnabled_);
+    UpdateRecentFileMenu();
+  }
+  if (messagePane_)
+    messagePane_->setText(running            ? ModuleWorkPrompt()
+                          : contextHelpMode_ ? ContextHelpPrompt()
+                                             : IdlePrompt());
+}
+
+bool CMainFrame::AskToCloseDuringDownload() {
+  QMessageBox box(QMessageBox::Warning, app_.ApplicationName(),
+                  QStringLiteral("The module's configuration was cleared and the download has "
+                                 "not finished. If you close now, the module is left without a "
+                                 "configuration. Wait for the download to finish?"),
+                  QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("closeDuringDownload"));
+  QPushButton* wait = box.addButton(QStringLiteral("&Wait"), QMessageBox::RejectRole);
+  box.addButton(QStringLiteral("&Close Anyway"), QMessageBox::DestructiveRole);
+  box.setDefaultButton(wait);
+  box.setEscapeButton(wait);
+  // A question never appears under the wait cursor.
+  const bool busy = QApplication::overrideCursor() != nullptr;
+  if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (busy) QApplication::restoreOverrideCursor();
+  if (!workRunning_) return true;  // the download ended meanwhile
+  if (box.clickedButton() == wait || box.clickedButton() == nullptr) {
+    closeWhenWorkEnds_ = true;
+    statusBar()->showMessage(QStringLiteral("The window closes when the download has finished"));
+    return false;
+  }
+  return true;
 }
 
 void CMainFrame::OnExportTags() {

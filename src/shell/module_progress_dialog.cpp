@@ -33,6 +33,12 @@ ModuleProgressDialog::ModuleProgressDialog(const QString& title, QWidget* parent
 }
 
 bool ModuleProgressDialog::Step(const ProgressStep& step) {
+  // A cancelled window stays closed; a step that cannot be cancelled (the
+  // work went on past the Cancel) shows again.
+  if (wasCanceled()) {
+    if (step.cancellable) return false;
+    reset();
+  }
   if (step.cancellable != cancellable_) {
     cancellable_ = step.cancellable;
     if (cancellable_)

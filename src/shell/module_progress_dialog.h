@@ -2,10 +2,10 @@
 // thread: chunks sent or read ("chunk 5 of 27"), polls of the auto-scan
 // with the time left, and the seconds the module has spent writing its
 // FLASH. It shows from the first step and is not modal, so the main window
-// can still be closed (the program then ends at once); the main window
-// takes no other command meanwhile. A step that can be cancelled shows a
-// Cancel button, and Escape or the close box then cancel too; a step that
-// cannot be cancelled ignores them and its note says why.
+// can still be closed; the main window takes no other command meanwhile. A
+// step that can be cancelled shows a Cancel button, and Escape or the close
+// box then cancel too (the window stays closed after); a step that cannot
+// be cancelled ignores them and its note says why.
 #pragma once
 
 #include <QElapsedTimer>

@@ -83,7 +83,7 @@ void QtUserInterface::EndBusy() {
 
 std::optional<std::string> QtUserInterface::ChooseModulePath() {
   if (pathChooser) return pathChooser(parent_);
-  CPathSelectDlg dialog(applicationTitle_, channels, parent_);
+  CPathSelectDlg dialog(applicationTitle_, channels, parent_, browseTimeoutMs);
   // The dialog is for choosing: the ordinary cursor, even inside a wait.
   const bool busy = busyDepth_ > 0;
   if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -94,7 +94,12 @@ std::optional<std::string> QtUserInterface::ChooseModulePath() {
 }
 
 bool QtUserInterface::Progress(const ProgressStep& step) {
-  if (!progress_) progress_ = std::make_unique<ModuleProgressDialog>(applicationTitle_, parent_);
+  if (!progress_) {
+    progress_ = std::make_unique<ModuleProgressDialog>(applicationTitle_, parent_);
+    QObject::connect(progress_.get(), &QProgressDialog::canceled, progress_.get(), [this] {
+      if (progressCancelled) progressCancelled();
+    });
+  }
   // Over a wait the user may cancel, the cursor says the program still
   // takes clicks.
   if (step.cancellable && !progressCursor_) {

@@ -10,6 +10,7 @@
 
 #include "config/user_interface.h"
 #include "link/channel_factory.h"
+#include "link/modulelink.h"
 
 class QWidget;
 
@@ -35,8 +36,13 @@ class QtUserInterface : public UserInterface {
 
   // Replaces the path dialog ("RsLinx Path Selection"), for instance in tests.
   std::function<std::optional<std::string>(QWidget* parent)> pathChooser;
-  // The drivers the path dialog browses.
+  // The drivers the path dialog browses, and how long its probes wait for
+  // a device (the module link's request time-out).
   ChannelFactory channels;
+  uint32_t browseTimeoutMs = kRequestTimeoutMs;
+  // Called at once when the user cancels a progress step (Cancel, Escape or
+  // the close box), before the worker reaches its next step.
+  std::function<void()> progressCancelled;
 
   // The help context of a message box, from its id (0 when it has none);
   // F1 while the box is shown asks for help on it.

@@ -37,22 +37,26 @@ void WorkerUi::EndBusy() {
 
 bool WorkerUi::Progress(const ProgressStep& step) {
   if (gate_->OnWindowThread()) return target_.Progress(step);
+  stop_->SetStepCancellable(step.cancellable);
+  // Once cancelled, the progress window stays closed.
+  if (stop_->CancelRequested()) return false;
   gate_->Post([self = shared_from_this(), step] {
     self->progressShown_ = true;
-    if (!self->target_.Progress(step) && step.cancellable) self->cancelled_ = true;
+    if (!self->target_.Progress(step) && step.cancellable) self->stop_->Cancel();
   });
-  return !(step.cancellable && cancelled_.load());
+  return !stop_->CancelRequested();
 }
 
 void WorkerUi::EndProgress() {
+  if (!gate_->OnWindowThread()) stop_->SetStepCancellable(false);
   gate_->Post([self = shared_from_this()] {
     self->progressShown_ = false;
-    self->cancelled_ = false;
     self->target_.EndProgress();
   });
 }
 
 void WorkerUi::Abandon() {
+  stop_->Abandon();
   if (gate_->Closed()) return;
   gate_->Close();
   for (; busyShown_ > 0; --busyShown_) target_.EndBusy();

@@ -3,17 +3,18 @@
 // from the worker, every question, notice and report and the path dialog are
 // handed to the window's thread and the worker waits for the answer, so the
 // transactions keep their order, texts and results while the window paints.
-// The wait cursor and progress steps are handed over without waiting; a
-// step's Cancel reaches the worker at its next step. Once abandoned (the
-// window closes), every call returns at once: questions as Cancel, the path
-// as none, and the waits end.
+// The wait cursor and progress steps are handed over without waiting. A
+// step's Cancel stops the work at once (ModuleWorkStop): the request under
+// way is not waited for, the waits end, and the progress window is not
+// shown again. Once abandoned (the window closes), every call returns at
+// once: questions as Cancel, the path as none, and the waits end.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "config/user_interface.h"
+#include "shell/module_work_stop.h"
 #include "shell/window_thread_gate.h"
 
 namespace krn::shell {
@@ -31,9 +32,15 @@ class WorkerUi : public UserInterface, public std::enable_shared_from_this<Worke
   bool Progress(const ProgressStep& step) override;
   void EndProgress() override;
 
-  // A wait between polls or retries that ends early once abandoned.
-  void Sleep(int milliseconds) { gate_->Sleep(milliseconds); }
+  // A wait between polls or retries that ends early once the work is to
+  // stop.
+  void Sleep(int milliseconds) { stop_->Sleep(std::chrono::milliseconds(milliseconds)); }
   WindowThreadGate& Gate() { return *gate_; }
+  // What stops the work; shared with the link's network layer.
+  const std::shared_ptr<ModuleWorkStop>& Stop() const { return stop_; }
+
+  // Window's thread: the user cancelled the progress step shown.
+  void CancelRequested() { stop_->Cancel(); }
 
   // Window's thread: the window goes. Ends the wait cursor and progress
   // window the worker left, and closes the gate.
@@ -47,7 +54,7 @@ class WorkerUi : public UserInterface, public std::enable_shared_from_this<Worke
  private:
   UserInterface& target_;
   std::shared_ptr<WindowThreadGate> gate_;
-  std::atomic<bool> cancelled_{false};
+  std::shared_ptr<ModuleWorkStop> stop_ = std::make_shared<ModuleWorkStop>();
   // The window thread's own count of what the worker started there.
   int busyShown_ = 0;
   bool progressShown_ = false;

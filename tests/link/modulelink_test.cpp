@@ -137,6 +137,30 @@ TEST_F(ModuleLinkTest, OpeningStartsOpensChecksIdentityAndKeepsThePath) {
   EXPECT_EQ(dtl.events.size(), 3u);
 }
 
+// From the moment the path is accepted the opening shows, and can be
+// cancelled; a failed opening ends its step before it says why, and a
+// cancelled path dialog shows none.
+TEST_F(ModuleLinkTest, OpeningShowsItsStepFromTheAcceptedPathOn) {
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(ui.progress.size(), 1u);
+  EXPECT_EQ(ui.progress[0].text, "Connecting to " + kPath);
+  EXPECT_TRUE(ui.progress[0].cancellable);
+
+  for (const std::optional<std::string>& path :
+       {std::optional<std::string>(kPath), std::optional<std::string>()}) {
+    FakeDtl other(variant);
+    other.SetIdentity(1, 1021, "CLX-KRN735-MON");
+    RecordingUi user;
+    user.paths.push_back(path);
+    ModuleLink l(other, variant, user, [](int) {});
+    EXPECT_FALSE(l.EnsureOpen());
+    EXPECT_EQ(user.progress.size(), path ? 1u : 0u);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_FALSE(user.progressDuringMessage);
+    EXPECT_FALSE(user.progressShown);
+  }
+}
+
 TEST_F(ModuleLinkTest, LongerProductNameWithTheExpectedStartIsAccepted) {
   dtl.SetIdentity(1733, 1021, "CLX-KRN735-MON rev B");
   EXPECT_TRUE(Open());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "config/image_checksum.h"
 #include "config/messages.h"
 #include "fake_dtl.h"
@@ -35,6 +37,10 @@ class FakeHost : public TransactionHost {
     return true;
   }
   void RebuildTree() override { ++treeRebuilds; }
+  void ModuleClearing() override {
+    if (onClearing) onClearing();
+  }
+  std::function<void()> onClearing;
 
  private:
   ConfigDocument& document_;
@@ -89,6 +95,7 @@ class TransactionsTest : public ::testing::Test {
     ASSERT_TRUE(link.EnsureOpen());
     dtl.requests.clear();
     sleeps.clear();
+    ui.progress.clear();  // the opening's step
   }
   std::vector<uint8_t> Services() const {
     std::vector<uint8_t> s;
@@ -251,7 +258,10 @@ TEST_F(TransactionsTest, DownloadSendsEditsClearImageAndEndIntoTheModule) {
   document.Image() = CompleteImage(variant);
   const ConfigImage before = document.Image();
   OpenLink();
+  std::size_t clearingAt = 0;
+  host.onClearing = [&] { clearingAt = dtl.requests.size(); };
   EXPECT_EQ(transactions.DownloadConfig(), TransactionOutcome::Done);
+  EXPECT_EQ(clearingAt, 1u);  // the host hears of the clearing before it is sent
   std::vector<uint8_t> expected = {0x32, 0x35};
   expected.insert(expected.end(), 27, 0x37);
   expected.push_back(0x36);
@@ -263,14 +273,18 @@ TEST_F(TransactionsTest, DownloadSendsEditsClearImageAndEndIntoTheModule) {
   EXPECT_EQ(stored, before);
   EXPECT_FALSE(document.IsModified());
   EXPECT_EQ(ui.busyDepth, 0);
-  // The chunks, then the FLASH wait, none of them cancellable and each saying so.
-  ASSERT_EQ(ui.progress.size(), 29u);
-  EXPECT_EQ(ui.progress[27].done, 27);
-  EXPECT_EQ(ui.progress[28].text, kWritingFlash);
-  EXPECT_TRUE(ui.progress[28].countsSeconds);
-  for (const ProgressStep& step : ui.progress) {
-    EXPECT_FALSE(step.cancellable);
-    EXPECT_EQ(step.note, kDownloadCannotBeCancelled);
+  // The start of the edit, which can be cancelled; then the clearing, the
+  // chunks and the FLASH wait, none of them cancellable and each saying so.
+  ASSERT_EQ(ui.progress.size(), 31u);
+  EXPECT_EQ(ui.progress[0].text, kStartingEdits);
+  EXPECT_TRUE(ui.progress[0].cancellable);
+  EXPECT_EQ(ui.progress[1].text, kClearingModule);
+  EXPECT_EQ(ui.progress[29].done, 27);
+  EXPECT_EQ(ui.progress[30].text, kWritingFlash);
+  EXPECT_TRUE(ui.progress[30].countsSeconds);
+  for (std::size_t i = 1; i < ui.progress.size(); ++i) {
+    EXPECT_FALSE(ui.progress[i].cancellable);
+    EXPECT_EQ(ui.progress[i].note, kDownloadCannotBeCancelled);
   }
 }
 
@@ -345,9 +359,13 @@ TEST_F(TransactionsTest, AutoConfigurationPollsUntilTheScanCompletes) {
   EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Done);
   EXPECT_EQ(reads, 4);
   EXPECT_EQ(sleeps, (std::vector<int>{200, 300, 300, 300}));
-  ASSERT_EQ(ui.progress.size(), 3u);
-  EXPECT_TRUE(ui.progress[0].cancellable);
-  EXPECT_EQ(ui.progress[0].text, "Waiting for the Sentry's auto-scan, 60 s left");
+  // The clearing and the start of the scan, then the polls, which can be
+  // cancelled.
+  ASSERT_EQ(ui.progress.size(), 4u);
+  EXPECT_EQ(ui.progress[0].text, kStartingAutoScan);
+  EXPECT_FALSE(ui.progress[0].cancellable);
+  EXPECT_TRUE(ui.progress[1].cancellable);
+  EXPECT_EQ(ui.progress[1].text, "Waiting for the Sentry's auto-scan, 60 s left");
   EXPECT_EQ(document.Image().NumRacks, 2u);
 }
 
@@ -371,7 +389,7 @@ TEST_F(ScannerTransactionsTest, ScanThatNeverCompletesTimesOutAfterTwoHundredRea
 
 TEST_F(TransactionsTest, CancelledWaitStopsPolling) {
   dtl.heard = HeardBytes(HeardTwoRacks(false));
-  ui.cancelProgressAfter = 5;
+  ui.cancelProgressAfter = 6;  // the start of the scan and five polls
   OpenLink();
   EXPECT_EQ(transactions.StartAutoConfiguration(), TransactionOutcome::Cancelled);
   EXPECT_EQ(dtl.RequestsOf(0x0E).size(), 6u);

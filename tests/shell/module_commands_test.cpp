@@ -318,7 +318,7 @@ TEST_F(ModuleCommandsTest, PacewellExportsOfflineWithTheSlotItRemembers) {
 // seconds of the FLASH write and says the download cannot be cancelled,
 // the main window goes on painting and takes no other command, and the
 // report says the module now holds no configuration. Closing the window
-// while it waits ends the program at once.
+// while it waits asks first; Close Anyway ends the program at once.
 TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
   krn::test::KrnsimProcess sim({"--variant", "monitor", "--slot", "3", "--silent", "0x36:1+"});
   ASSERT_TRUE(sim.Start()) << sim.error();
@@ -373,10 +373,15 @@ TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
   EXPECT_TRUE(shown[1].text.endsWith(Q(kModuleLeftEmpty))) << shown[1].text.toStdString();
   EXPECT_TRUE(Frame().statusBar()->currentMessage().isEmpty());
 
-  // Again, and the window is closed while the module is silent: the
-  // program does not wait for the time-out.
+  // Again, and the window is closed while the module is silent: asked
+  // whether to wait, the user closes anyway, and the program does not wait
+  // for the time-out.
   app->MainFrame()->Link()->SetTimeouts({5000, 60000});
   script.Press(QMessageBox::Ok);  // 164
+  script.On<QMessageBox>([](QMessageBox* box) {
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QStringLiteral("&Close Anyway")) b->click();
+  });
   Frame().OnCmdMsg(kCmdDownloadConfig);
   QElapsedTimer waited;
   waited.start();

@@ -29,11 +29,14 @@ class RecordingUi : public UserInterface {
   int busyDepth = 0;
   int maxBusyDepth = 0;
   int pathRequests = 0;
-  bool busyDuringMessage = false;  // a message shown under the wait cursor
-  int cancelProgressAfter = -1;    // Progress returns false once this many steps were seen
+  bool busyDuringMessage = false;      // a message shown under the wait cursor
+  bool progressShown = false;          // a step shown and not ended
+  bool progressDuringMessage = false;  // a message shown over a progress step
+  int cancelProgressAfter = -1;        // Progress returns false once this many steps were seen
 
   MsgResult Show(const UserMessage& m) override {
     if (busyDepth > 0) busyDuringMessage = true;
+    if (progressShown) progressDuringMessage = true;
     messages.push_back({m.text, m.title, m.buttons, m.icon, m.id, m.kind});
     if (answers.empty())
       return m.buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
@@ -55,8 +58,11 @@ class RecordingUi : public UserInterface {
   }
   bool Progress(const ProgressStep& step) override {
     progress.push_back(step);
+    progressShown = true;
     return !(cancelProgressAfter >= 0 && static_cast<int>(progress.size()) > cancelProgressAfter);
   }
+
+  void EndProgress() override { progressShown = false; }
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;

@@ -37,6 +37,7 @@ enum LinkCode : uint32_t {
   kLinkMalformedReply = 0x0115,  // a reply that breaks the protocol
   kLinkRejected = 0x0116,        // the device answered with an encapsulation error
   kLinkReplyTooLarge = 0x0117,   // more reply data than the caller's buffer holds
+  kLinkCancelled = 0x0118,       // the user stopped the work; the request was not waited for
 };
 
 }  // namespace krn::enip

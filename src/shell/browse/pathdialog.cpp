@@ -21,13 +21,13 @@ constexpr int kHeightUnits = 257;
 }  // namespace
 
 CPathSelectDlg::CPathSelectDlg(QString settingsApplication, ChannelFactory channels,
-                               QWidget* parent)
+                               QWidget* parent, uint32_t browseTimeoutMs)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("RsLinx Path Selection"));
   setObjectName(QStringLiteral("CPathSelectDlg"));
   setProperty("krnHelpContext", kPathDialogHelpContext);
 
-  m_rsWho = new CRSWho(std::move(settingsApplication), std::move(channels), this);
+  m_rsWho = new CRSWho(std::move(settingsApplication), std::move(channels), this, browseTimeoutMs);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setDefault(true);
   cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -45,11 +45,11 @@ CPathSelectDlg::CPathSelectDlg(QString settingsApplication, ChannelFactory chann
   connect(cancel_, &QPushButton::clicked, this, &CPathSelectDlg::reject);
   connect(m_rsWho, &CRSWho::moduleActivated, this, &CPathSelectDlg::accept);
   // Only a module is a path the link can open.
-  auto follow = [this] { ok_->setEnabled(m_rsWho->ModuleSelected()); };
+  auto follow = [this] { ok_->setEnabled(!m_rsWho->ChosenPath().isEmpty()); };
   connect(m_rsWho, &CRSWho::selectionChanged, this, follow);
   follow();
-  // The module chosen last is selected once its device has answered, so
-  // Enter accepts it.
+  // The module opened last is selected once its device has answered, so
+  // Enter accepts it, unless the user has chosen another item by then.
   if (const QString last = m_rsWho->LastChosenPath(); !last.isEmpty()) m_rsWho->PreselectPath(last);
 
   const QFontMetrics fm(font());
@@ -61,11 +61,12 @@ CPathSelectDlg::CPathSelectDlg(QString settingsApplication, ChannelFactory chann
 CPathSelectDlg::~CPathSelectDlg() = default;
 
 void CPathSelectDlg::accept() {
-  if (!m_rsWho->ModuleSelected()) return;
-  m_routeText = m_rsWho->PathText().toStdString();
-  m_rsWho->RememberChosenPath(m_rsWho->PathText());
+  const QString chosen = m_rsWho->ChosenPath();
+  if (chosen.isEmpty()) return;
+  // Remembered only once the link has opened it (the main window does).
+  m_routeText = chosen.toStdString();
   DtlTarget target;
-  if (m_rsWho->Browser().CreateTarget(m_rsWho->PathObject(), target)) {
+  if (m_rsWho->Browser().CreateTarget(m_routeText, target)) {
     m_driverName = target.driverName;
     m_route = std::move(target.route);
   } else {

@@ -1,7 +1,8 @@
 // CPathSelectDlg, "RsLinx Path Selection": the module link asks the user
 // for the module's path with it before each opening. It hosts the network
 // browser (CRSWho); OK, or a double-click on a module, accepts the module
-// selected at that moment.
+// selected at that moment, or the module path typed in the browser's
+// address field.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "link/channel_factory.h"
+#include "link/chassis_browse.h"
 #include "link/dtl.h"
 
 class QPushButton;
@@ -25,8 +27,10 @@ class CPathSelectDlg : public QDialog {
  public:
   // `settingsApplication` is the program whose settings remember the
   // browser's devices; `channels` carry the browse requests (the ENET and
-  // SIM drivers as the program bound them).
-  CPathSelectDlg(QString settingsApplication, ChannelFactory channels, QWidget* parent = nullptr);
+  // SIM drivers as the program bound them), each probe waiting
+  // `browseTimeoutMs` for its answer.
+  CPathSelectDlg(QString settingsApplication, ChannelFactory channels, QWidget* parent = nullptr,
+                 uint32_t browseTimeoutMs = kBrowseTimeoutMs);
   ~CPathSelectDlg() override;
 
   CRSWho* m_rsWho;
@@ -40,7 +44,7 @@ class CPathSelectDlg : public QDialog {
   QPushButton* CancelButton() const { return cancel_; }
 
  public slots:
-  // Takes the selection of the browser and closes with OK.
+  // Takes the browser's chosen path and closes with OK.
   void accept() override;
 
  private:

@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-#include <mutex>
 
 #include "link/enip_dtl.h"
 #include "shell/background_thread.h"
@@ -31,6 +30,9 @@ constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kDriverRole = Qt::UserRole + 2;
 constexpr int kAddressRole = Qt::UserRole + 3;
 constexpr int kBrowsedRole = Qt::UserRole + 4;
+constexpr int kSlotRole = Qt::UserRole + 5;
+constexpr int kStatusRole = Qt::UserRole + 6;  // what the status line says of a device
+constexpr int kStatusErrorRole = Qt::UserRole + 7;
 
 const QString kEnetDriver = QStringLiteral("ENET");
 const QString kSimDriver = QStringLiteral("SIM");
@@ -58,20 +60,20 @@ QTreeWidgetItem* DeviceOf(QTreeWidgetItem* item) {
 
 }  // namespace
 
-// The browser that asks the devices, with a network layer of its own; one
-// probe at a time uses it.
-struct CRSWho::Probe {
-  explicit Probe(const ChannelFactory& channels)
-      : browser(std::make_unique<EnipDtl>(channels), channels) {}
-  std::mutex mutex;
-  ChassisBrowser browser;
-};
+void RememberModulePath(const QString& settingsApplication, const QString& pathText) {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(shell::kSettingsRoot),
+              settingsApplication);
+  s.beginGroup(QLatin1String(kSettingsSection));
+  s.setValue(QLatin1String(kLastPathValue), pathText);
+}
 
-CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent)
+CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent,
+               uint32_t timeoutMs)
     : QWidget(parent),
       settingsApplication_(std::move(settingsApplication)),
+      channels_(channels),
+      timeoutMs_(timeoutMs),
       browser_(std::make_unique<EnipDtl>(channels), channels),
-      probe_(std::make_shared<Probe>(channels)),
       gate_(shell::WindowThreadGate::Create(this)) {
   setObjectName(QStringLiteral("CRSWho"));
   tree_ = new QTreeWidget(this);
@@ -83,10 +85,12 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
   auto* label = new QLabel(QStringLiteral("Device &address:"), this);
   address_ = new QLineEdit(this);
   address_->setObjectName(QStringLiteral("rswhoAddress"));
-  address_->setPlaceholderText(QStringLiteral("host or host:port"));
+  address_->setPlaceholderText(QStringLiteral("host, host:port or a module's whole path"));
   address_->setToolTip(
       QStringLiteral("An EtherNet/IP device (bridge module) by host name or IP address,\n"
-                     "optionally with its TCP port, for example 192.168.1.20 or 10.0.0.5:44818"));
+                     "optionally with its TCP port, for example 192.168.1.20 or 10.0.0.5:44818.\n"
+                     "Or a module's whole path, for example ENET\\10.0.0.5\\Backplane\\3,\n"
+                     "for a module the browser cannot list: OK or Enter opens it as typed."));
   address_->installEventFilter(this);
   label->setBuddy(address_);
   add_ = new QPushButton(QStringLiteral("A&dd Device"), this);
@@ -127,11 +131,24 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
       BrowseDevice(item);
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
+    // Any move the program did not make itself is the user's choice; the
+    // module chosen last is then no longer selected for them.
+    if (selectingForUser_ == 0) {
+      userChose_ = true;
+      preselect_.clear();
+    }
     UpdateButtons();
+    ShowStatus();
+    emit selectionChanged();
+  });
+  connect(address_, &QLineEdit::textChanged, this, [this] {
+    ShowStatus();
     emit selectionChanged();
   });
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    if (KindOf(item) == ItemKind::Module) emit moduleActivated();
+    if (KindOf(item) != ItemKind::Module) return;
+    address_->clear();  // the module double-clicked, not a path typed before
+    emit moduleActivated();
   });
   connect(add_, &QPushButton::clicked, this, [this] { AddDevice(address_->text()); });
   connect(remove_, &QPushButton::clicked, this, &CRSWho::RemoveSelectedDevice);
@@ -141,11 +158,12 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
   // The built-in chassis answers at once: show it browsed.
   if (QTreeWidgetItem* sim = FindItem(kSimDriver + QLatin1Char('\\') + kSimAddress))
     sim->setExpanded(true);
-  SetStatus(
-      QStringLiteral("Choose the KRN-735 module. Add an EtherNet/IP device by its address "
-                     "to browse its backplane."));
+  ShowStatus();
   UpdateButtons();
-  // The tree has the focus, so Enter accepts the module selected in it.
+  // The tree has the focus, so Enter accepts the module selected in it; it
+  // starts without a current item, so that taking the focus selects nothing
+  // on the user's behalf.
+  tree_->setCurrentIndex(QModelIndex());
   tree_->setFocus();
 }
 
@@ -169,6 +187,19 @@ std::string CRSWho::PathObject() const {
 
 bool CRSWho::ModuleSelected() const {
   return KindOf(tree_->currentItem()) == ItemKind::Module;
+}
+
+QString CRSWho::TypedModulePath() const {
+  const QString text = address_->text().trimmed();
+  const auto parts = ParsePathText(text.toStdString());
+  DtlTarget target;
+  if (!parts || !parts->slot || !browser_.CreateTarget(text.toStdString(), target)) return {};
+  return text;
+}
+
+QString CRSWho::ChosenPath() const {
+  if (const QString typed = TypedModulePath(); !typed.isEmpty()) return typed;
+  return ModuleSelected() ? PathText() : QString();
 }
 
 QString CRSWho::StatusText() const {
@@ -225,13 +256,6 @@ QString CRSWho::LastChosenPath() const {
   return s.value(QLatin1String(kLastPathValue)).toString();
 }
 
-void CRSWho::RememberChosenPath(const QString& pathText) const {
-  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(shell::kSettingsRoot),
-              settingsApplication_);
-  s.beginGroup(QLatin1String(kSettingsSection));
-  s.setValue(QLatin1String(kLastPathValue), pathText);
-}
-
 void CRSWho::Remember(const QStringList& devices) const {
   QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(shell::kSettingsRoot),
               settingsApplication_);
@@ -243,6 +267,11 @@ bool CRSWho::AddDevice(const QString& text) {
   const QString address = text.trimmed();
   QTreeWidgetItem* enet = DriverItem(kEnetDriver);
   if (!enet || !browser_.IsDeviceAddress(kEnetDriver.toStdString(), address.toStdString())) {
+    if (!TypedModulePath().isEmpty()) {
+      SetStatus(QStringLiteral("%1 is a module's path, not a device: OK opens it as typed.")
+                    .arg(address));
+      return false;
+    }
     SetStatus(QStringLiteral("\"%1\" is not a device address. Type a host name or an IP address, "
                              "optionally with its port, for example 192.168.1.20 or "
                              "192.168.1.20:44818.")
@@ -280,106 +309,194 @@ void CRSWho::RemoveSelectedDevice() {
   emit selectionChanged();
 }
 
+QTreeWidgetItem* CRSWho::AddNote(QTreeWidgetItem* parent, const QString& text) {
+  auto* item = new QTreeWidgetItem(parent);
+  item->setText(0, text);
+  item->setData(0, kKindRole, static_cast<int>(ItemKind::Note));
+  // Not selectable, and never current: removing it moves no selection.
+  item->setFlags(Qt::NoItemFlags);
+  return item;
+}
+
 void CRSWho::BrowseDevice(QTreeWidgetItem* device) {
   if (KindOf(device) != ItemKind::Device) return;
   const QString driver = device->data(0, kDriverRole).toString();
   const QString address = device->data(0, kAddressRole).toString();
   const QString devicePath = device->data(0, kPathRole).toString();
-  // Only the answer of the latest probe of a device fills it.
+  // Only the answers of the latest browse of a device fill it.
   const int generation = ++generation_;
   device->setData(0, kBrowsedRole, generation);
+  if (DeviceOf(tree_->currentItem()) == device && tree_->currentItem() != device)
+    tree_->setCurrentItem(device);  // its modules go; the user asked for it
   qDeleteAll(device->takeChildren());
   device->setText(0, address);
-  auto* waiting = new QTreeWidgetItem(device);
-  waiting->setText(0, QStringLiteral("Asking %1 ...").arg(address));
-  waiting->setData(0, kKindRole, static_cast<int>(ItemKind::Note));
-  waiting->setFlags(Qt::ItemIsEnabled);
+  AddNote(device, QStringLiteral("Asking %1 ...").arg(address));
   device->setExpanded(true);
-  SetStatus(QStringLiteral("Browsing %1 ...").arg(devicePath));
+  SetDeviceStatus(device, QStringLiteral("Browsing %1 ...").arg(devicePath));
   ++browsing_;
+  pending_[generation] = Pending{};
 
-  shell::StartBackgroundThread([probe = probe_, gate = gate_, devicePath, generation,
+  shell::StartBackgroundThread([channels = channels_, gate = gate_, devicePath, generation,
                                 driver = driver.toStdString(), address = address.toStdString(),
-                                this] {
-    DeviceAnswer who;
-    BackplaneAnswer backplane;
-    {
-      std::lock_guard lock(probe->mutex);
-      who = probe->browser.Identify(driver, address);
-      if (who.answered) backplane = probe->browser.ProbeBackplane(driver, address);
-    }
+                                timeoutMs = timeoutMs_, this] {
+    // A browser of its own: devices are asked in parallel.
+    ChassisBrowser browser(std::make_unique<EnipDtl>(channels), channels);
+    const DeviceAnswer who = browser.Identify(driver, address, timeoutMs);
     // Dropped when the browser has gone meanwhile.
-    gate->Post([this, devicePath, generation, who, backplane] {
-      ShowAnswer(devicePath, generation, who, backplane);
-    });
+    gate->Post([this, devicePath, generation, who] { ShowIdentity(devicePath, generation, who); });
   });
 }
 
-void CRSWho::ShowAnswer(const QString& devicePath, int generation, const DeviceAnswer& who,
-                        const BackplaneAnswer& backplane) {
-  --browsing_;
+void CRSWho::ShowIdentity(const QString& devicePath, int generation, const DeviceAnswer& who) {
   QTreeWidgetItem* device = FindItem(devicePath);
   if (!device || device->data(0, kBrowsedRole).toInt() != generation) {
-    emit browseFinished();
+    EndBrowse(generation);
     return;
   }
   const QString address = device->data(0, kAddressRole).toString();
-  const bool wasCurrent = DeviceOf(tree_->currentItem()) == device;
-  const QString selected = PathText();
   qDeleteAll(device->takeChildren());
-  auto note = [&](QTreeWidgetItem* parent, const std::string& text) {
-    auto* item = new QTreeWidgetItem(parent);
-    item->setText(0, Latin(text));
-    item->setData(0, kKindRole, static_cast<int>(ItemKind::Note));
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
-  };
-
   if (!who.answered) {
     device->setText(0, address + QStringLiteral(" (not answering)"));
-    note(device, who.error);
+    AddNote(device, Latin(who.error));
     device->setExpanded(true);
-    SetStatus(Latin(who.error), true);
-    ApplyPreselection();
-    emit browseFinished();
+    SetDeviceStatus(device, Latin(who.error), true);
+    EndBrowse(generation);
     return;
   }
   device->setText(0, address + QStringLiteral(", ") + Latin(who.identity.productName));
-
   auto* bus = new QTreeWidgetItem(device);
   bus->setText(0, QStringLiteral("Backplane"));
   bus->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
   bus->setData(0, kKindRole, static_cast<int>(ItemKind::Backplane));
   bus->setData(0, kPathRole, devicePath + QStringLiteral("\\Backplane"));
-  for (const BrowsedModule& m : backplane.modules) {
-    auto* item = new QTreeWidgetItem(bus);
-    item->setText(0, QStringLiteral("%1, %2")
-                         .arg(m.slot, 2, 10, QLatin1Char('0'))
-                         .arg(Latin(m.identity.productName)));
-    item->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
-    item->setData(0, kKindRole, static_cast<int>(ItemKind::Module));
-    item->setData(0, kPathRole, devicePath + QStringLiteral("\\Backplane\\%1").arg(m.slot));
-  }
-  if (!backplane.error.empty()) {
-    note(bus, backplane.error);
-    SetStatus(Latin(backplane.error), true);
-  } else if (backplane.modules.empty()) {
-    note(bus, "No module answered in slots 0 to " + std::to_string(kBrowseLastSlot));
-    SetStatus(QStringLiteral("No module answered in the backplane of %1.").arg(devicePath));
-  } else {
-    SetStatus(QStringLiteral("%1: %2 module(s) in the backplane. Choose the KRN-735 module.")
-                  .arg(devicePath)
-                  .arg(backplane.modules.size()));
-  }
+  const int slotCount = kBrowseLastSlot + 1;
+  AddNote(bus, QStringLiteral("Asking slots 0 to %1 ...").arg(kBrowseLastSlot));
   device->setExpanded(true);
   bus->setExpanded(true);
-  // A refresh keeps the selection where it still exists.
-  if (wasCurrent) {
-    QTreeWidgetItem* again = FindItem(selected);
-    tree_->setCurrentItem(again ? again : device);
+  SetDeviceStatus(device, QStringLiteral("Asking the slots of %1 ...").arg(devicePath));
+  pending_[generation].slotsLeft = slotCount;
+
+  // Every slot at once, each on a connection of its own: a slow device
+  // costs about one answer's time, a silent one about one time-out.
+  const std::string driver = device->data(0, kDriverRole).toString().toStdString();
+  for (int slot = 0; slot < slotCount; ++slot) {
+    shell::StartBackgroundThread([channels = channels_, gate = gate_, devicePath, generation,
+                                  driver, address = address.toStdString(), slot,
+                                  timeoutMs = timeoutMs_, this] {
+      ChassisBrowser browser(std::make_unique<EnipDtl>(channels), channels);
+      const SlotAnswer answer = browser.ProbeSlot(driver, address, slot, timeoutMs);
+      gate->Post(
+          [this, devicePath, generation, answer] { ShowSlot(devicePath, generation, answer); });
+    });
   }
-  ApplyPreselection();
+}
+
+void CRSWho::ShowSlot(const QString& devicePath, int generation, const SlotAnswer& answer) {
+  const auto it = pending_.find(generation);
+  if (it == pending_.end()) return;
+  Pending& pending = it->second;
+  --pending.slotsLeft;
+  if (answer.kind == SlotAnswer::Kind::NoAnswer) {
+    ++pending.silent;
+    if (pending.firstError.empty()) pending.firstError = answer.error;
+  }
+  QTreeWidgetItem* device = FindItem(devicePath);
+  QTreeWidgetItem* bus = device ? device->child(0) : nullptr;
+  if (device && device->data(0, kBrowsedRole).toInt() == generation &&
+      KindOf(bus) == ItemKind::Backplane) {
+    if (answer.kind == SlotAnswer::Kind::Module) {
+      const BrowsedModule& m = answer.module;
+      // In slot order, before the notes.
+      int at = 0;
+      while (at < bus->childCount() && KindOf(bus->child(at)) == ItemKind::Module &&
+             bus->child(at)->data(0, kSlotRole).toInt() < m.slot)
+        ++at;
+      auto* item = new QTreeWidgetItem;
+      item->setText(0, QStringLiteral("%1, %2")
+                           .arg(m.slot, 2, 10, QLatin1Char('0'))
+                           .arg(Latin(m.identity.productName)));
+      item->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+      item->setData(0, kKindRole, static_cast<int>(ItemKind::Module));
+      item->setData(0, kSlotRole, m.slot);
+      item->setData(0, kPathRole, devicePath + QStringLiteral("\\Backplane\\%1").arg(m.slot));
+      bus->insertChild(at, item);
+      ApplyPreselection();
+    }
+    if (pending.slotsLeft > 0) {
+      const int slotCount = kBrowseLastSlot + 1;
+      SetDeviceStatus(device, QStringLiteral("Asking the slots of %1: %2 of %3 answered ...")
+                                  .arg(devicePath)
+                                  .arg(slotCount - pending.slotsLeft)
+                                  .arg(slotCount));
+    } else {
+      FinishBackplane(device, pending);
+    }
+  }
+  if (pending.slotsLeft == 0) EndBrowse(generation);
+}
+
+void CRSWho::FinishBackplane(QTreeWidgetItem* device, const Pending& pending) {
+  const QString devicePath = device->data(0, kPathRole).toString();
+  QTreeWidgetItem* bus = device->child(0);
+  int modules = 0;
+  for (int i = bus->childCount() - 1; i >= 0; --i) {
+    if (KindOf(bus->child(i)) == ItemKind::Module)
+      ++modules;
+    else
+      delete bus->takeChild(i);
+  }
+  if (pending.silent > 0) {
+    const QString text = pending.silent == kBrowseLastSlot + 1
+                             ? Latin(pending.firstError)
+                             : QStringLiteral("%1 slot(s) did not answer: %2")
+                                   .arg(pending.silent)
+                                   .arg(Latin(pending.firstError));
+    AddNote(bus, text)->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+    SetDeviceStatus(device, text, true);
+  } else if (modules == 0) {
+    AddNote(bus, QStringLiteral("No module answered in slots 0 to %1").arg(kBrowseLastSlot));
+    SetDeviceStatus(device,
+                    QStringLiteral("No module answered in the backplane of %1.").arg(devicePath));
+  } else {
+    SetDeviceStatus(device, QStringLiteral("%1: %2 module(s) in the backplane. Choose the "
+                                           "KRN-735 module.")
+                                .arg(devicePath)
+                                .arg(modules));
+  }
+}
+
+void CRSWho::EndBrowse(int generation) {
+  pending_.erase(generation);
+  --browsing_;
   emit browseFinished();
+}
+
+void CRSWho::SetDeviceStatus(QTreeWidgetItem* device, const QString& text, bool error) {
+  device->setData(0, kStatusRole, text);
+  device->setData(0, kStatusErrorRole, error);
+  if (DeviceOf(tree_->currentItem()) == device) ShowStatus();
+}
+
+void CRSWho::ShowStatus() {
+  if (const QString typed = TypedModulePath(); !typed.isEmpty()) {
+    SetStatus(QStringLiteral("OK opens %1 as typed.").arg(typed));
+    return;
+  }
+  if (const QTreeWidgetItem* device = DeviceOf(tree_->currentItem());
+      device && device->data(0, kStatusRole).isValid()) {
+    SetStatus(device->data(0, kStatusRole).toString(), device->data(0, kStatusErrorRole).toBool());
+    return;
+  }
+  SetStatus(
+      QStringLiteral("Choose the KRN-735 module. Add an EtherNet/IP device by its address "
+                     "to browse its backplane, or type a module's whole path."));
+}
+
+void CRSWho::SelectForUser(QTreeWidgetItem* item) {
+  ++selectingForUser_;
+  tree_->setCurrentItem(item);
+  --selectingForUser_;
+  tree_->scrollToItem(item);
 }
 
 void CRSWho::WaitForBrowsing() {
@@ -395,6 +512,7 @@ void CRSWho::WaitForBrowsing() {
 }
 
 void CRSWho::PreselectPath(const QString& pathText) {
+  if (userChose_) return;
   preselect_ = pathText;
   const QStringList parts = pathText.split(QLatin1Char('\\'));
   if (parts.size() >= 2) {
@@ -409,12 +527,9 @@ void CRSWho::ApplyPreselection() {
   if (preselect_.isEmpty()) return;
   QTreeWidgetItem* item = FindItem(preselect_);
   if (!item) return;
-  // Unless the user has chosen a module meanwhile.
-  if (!ModuleSelected()) {
-    tree_->setCurrentItem(item);
-    tree_->scrollToItem(item);
-  }
+  // Once, and never over the user's own choice (which clears preselect_).
   preselect_.clear();
+  SelectForUser(item);
 }
 
 QTreeWidgetItem* CRSWho::FindItem(const QString& pathText) const {
@@ -458,7 +573,11 @@ bool CRSWho::eventFilter(QObject* watched, QEvent* event) {
   if (watched == address_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !address_->text().trimmed().isEmpty()) {
-      AddDevice(address_->text());
+      // A module's whole path opens as typed.
+      if (!TypedModulePath().isEmpty())
+        emit moduleActivated();
+      else
+        AddDevice(address_->text());
       return true;
     }
   }

@@ -3,13 +3,21 @@
 // under ENET the devices the user added by address (remembered in the
 // settings), under a device its backplane and the modules that answer in
 // its slots, each with its product name. A double-click on a module is the
-// browser's accepting event. Devices are asked on a thread of their own, so
-// the dialog keeps painting and answering while a device is slow or off.
+// browser's accepting event. Devices are asked on threads of their own, in
+// parallel, with the module link's request time-out; a device's slots are
+// asked concurrently and each shows as it answers, so the dialog keeps
+// painting and answering while a device is slow or off. A browse that
+// finishes never moves the selection: only the module chosen last is
+// selected once, when its device answers, if the user has chosen nothing
+// yet. A module the browser cannot list can be typed as a whole path in the
+// address field. The status line speaks of the selected device.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,6 +35,10 @@ class QTreeWidgetItem;
 
 namespace krn {
 
+// Remembers the module path of the last successful opening in the settings
+// of `settingsApplication`; the path dialog selects it the next time.
+void RememberModulePath(const QString& settingsApplication, const QString& pathText);
+
 class CRSWho : public QWidget {
   Q_OBJECT
 
@@ -34,8 +46,10 @@ class CRSWho : public QWidget {
   enum class ItemKind { Driver, Device, Backplane, Module, Note };
 
   // `settingsApplication` is the program whose settings remember the ENET
-  // devices ("Lookwell" or "Pacewell"); `dtl` carries the browse requests.
-  CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent = nullptr);
+  // devices ("Lookwell" or "Pacewell"); `channels` carry the browse
+  // requests, each of which waits `timeoutMs` for its answer.
+  CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* parent = nullptr,
+         uint32_t timeoutMs = kBrowseTimeoutMs);
   ~CRSWho() override;
 
   // The current selection as a path text ("ENET\192.168.1.20\Backplane\3");
@@ -44,6 +58,12 @@ class CRSWho : public QWidget {
   // The current selection's path object: what the Dtl makes a target of.
   std::string PathObject() const;
   bool ModuleSelected() const;
+  // A module's whole path typed in the address field
+  // ("ENET\10.0.0.5\Backplane\3"); empty when the field holds none.
+  QString TypedModulePath() const;
+  // What the dialog accepts: the typed module path, else the selected
+  // module's path; empty when neither.
+  QString ChosenPath() const;
   // For the window's thread: driver names and targets, never the network.
   ChassisBrowser& Browser() { return browser_; }
 
@@ -52,8 +72,8 @@ class CRSWho : public QWidget {
   bool AddDevice(const QString& address);
   // Forgets the selected ENET device.
   void RemoveSelectedDevice();
-  // Asks the device who it is and probes its backplane again; the answer
-  // fills the tree when it comes (browseFinished).
+  // Asks the device who it is and probes its backplane again; the answers
+  // fill the tree as they come (browseFinished at the end).
   void BrowseDevice(QTreeWidgetItem* device);
   bool Browsing() const { return browsing_ > 0; }
   // Lets the window's events run until no device is being asked any more.
@@ -65,13 +85,14 @@ class CRSWho : public QWidget {
   // in the tree.
   bool SelectPath(const QString& pathText);
   // Selects the item of a path text as soon as its device has answered,
-  // unless the user chose something else meanwhile.
+  // unless the user has chosen an item meanwhile.
   void PreselectPath(const QString& pathText);
+  // True once the user has moved the selection.
+  bool UserChose() const { return userChose_; }
 
   QStringList RememberedDevices() const;
-  // The module path accepted last in this program's path dialog.
+  // The module path of the last successful opening (RememberModulePath).
   QString LastChosenPath() const;
-  void RememberChosenPath(const QString& pathText) const;
   static ItemKind KindOf(const QTreeWidgetItem* item);
 
   QTreeWidget* Tree() const { return tree_; }
@@ -85,7 +106,7 @@ class CRSWho : public QWidget {
   void selectionChanged();
   // A module was double-clicked.
   void moduleActivated();
-  // A device's answer is in the tree.
+  // A device's browse has ended: all its answers are in the tree.
   void browseFinished();
 
  protected:
@@ -99,18 +120,35 @@ class CRSWho : public QWidget {
   void UpdateButtons();
   void SetStatus(const QString& text, bool error = false);
 
-  struct Probe;
-  void ShowAnswer(const QString& devicePath, int generation, const DeviceAnswer& who,
-                  const BackplaneAnswer& backplane);
+  // One browse of a device under way (by generation).
+  struct Pending {
+    int slotsLeft = 0;
+    int silent = 0;  // slots without an answer
+    std::string firstError;
+  };
+  void ShowIdentity(const QString& devicePath, int generation, const DeviceAnswer& who);
+  void ShowSlot(const QString& devicePath, int generation, const SlotAnswer& answer);
+  void FinishBackplane(QTreeWidgetItem* device, const Pending& pending);
+  void EndBrowse(int generation);
+  QTreeWidgetItem* AddNote(QTreeWidgetItem* parent, const QString& text);
+  void SetDeviceStatus(QTreeWidgetItem* device, const QString& text, bool error = false);
+  // The status line for the typed path or the selected device.
+  void ShowStatus();
+  // Selects `item` on the program's own account (not a choice of the user).
+  void SelectForUser(QTreeWidgetItem* item);
   void ApplyPreselection();
 
   QString settingsApplication_;
-  ChassisBrowser browser_;
-  std::shared_ptr<Probe> probe_;  // shared with the probes still running
+  ChannelFactory channels_;
+  uint32_t timeoutMs_;
+  mutable ChassisBrowser browser_;  // driver names and targets: no network
   std::shared_ptr<shell::WindowThreadGate> gate_;
   int browsing_ = 0;
   int generation_ = 0;
+  std::map<int, Pending> pending_;
   QString preselect_;
+  bool userChose_ = false;
+  int selectingForUser_ = 0;
   QTreeWidget* tree_;
   QLineEdit* address_;
   QPushButton* add_;
