@@ -5,6 +5,7 @@
 #include <chrono>
 #include <span>
 
+#include "link/cipstatus.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
 #include "link/enip/link_codes.h"
@@ -14,6 +15,22 @@ namespace krn {
 namespace {
 
 constexpr const char* kSimDriver = "SIM";
+
+// The bridge's answer for a slot with nothing in it: general status 01,
+// extended 0312 (link address not available).
+constexpr uint32_t kEmptySlotStatus = enip::kCipStatusBase + 0x01;
+constexpr uint16_t kEmptySlotExtended = 0x0312;
+
+bool IsEmptySlotAnswer(const DtlReply& r) {
+  return r.status == kEmptySlotStatus && r.extended == kEmptySlotExtended;
+}
+
+// The device answered, with a reply that breaks the protocol or an
+// encapsulation error: the slot's answer is wrong, the device is there.
+bool IsBrokenAnswer(uint32_t status) {
+  return status == enip::kLinkMalformedReply || status == enip::kLinkRejected ||
+         status == enip::kLinkReplyTooLarge;
+}
 
 BrowsedIdentity FromInfo(const enip::IdentityInfo& info) {
   return {info.vendorId, info.productCode, info.productName, info.serialNumber};
@@ -158,14 +175,22 @@ BackplaneAnswer ChassisBrowser::ProbeBackplane(const std::string& driver,
         dtl_->CipMessageSend(record, enip::kIdentityRequestService, enip::kIdentityRequestPath,
                              nullptr, 0, reply.data(), reply.size(), timeoutMs);
     if (r.status == 0) {
-      const auto info = enip::DecodeIdentityAttributes(std::span(reply.data(), r.size));
-      if (info) answer.modules.push_back({slot, FromInfo(*info)});
-    } else if (!enip::IsCipStatus(r.status)) {
-      // Not a CIP answer: the device itself stopped answering.
+      if (const auto info = enip::DecodeIdentityAttributes(std::span(reply.data(), r.size)))
+        answer.modules.push_back({slot, FromInfo(*info)});
+      else
+        answer.failedSlots.push_back({slot, "The identity in the slot's reply is missing or cut (" +
+                                                std::to_string(r.size) + " bytes)"});
+    } else if (IsEmptySlotAnswer(r)) {
+      continue;
+    } else if (enip::IsCipStatus(r.status)) {
+      answer.failedSlots.push_back({slot, CipStatusText(r.status, r.extended)});
+    } else if (IsBrokenAnswer(r.status)) {
+      answer.failedSlots.push_back({slot, dtl_->ErrorText(r.status)});
+    } else {
+      // Not an answer: the device itself stopped answering.
       answer.error = dtl_->ErrorText(r.status);
       return answer;
     }
-    // A CIP error is the bridge's word for an empty slot.
   }
   return answer;
 }

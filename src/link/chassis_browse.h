@@ -39,8 +39,17 @@ struct BrowsedModule {
   BrowsedIdentity identity;
 };
 
+// A slot whose probe the device answered, but not with a module's identity
+// nor with the backplane's word for an empty slot: what sits there is not
+// known.
+struct SlotFailure {
+  int slot = 0;
+  std::string text;  // the answer (a CIP status text, or what is wrong with the reply)
+};
+
 struct BackplaneAnswer {
-  std::vector<BrowsedModule> modules;  // in slot order
+  std::vector<BrowsedModule> modules;    // in slot order
+  std::vector<SlotFailure> failedSlots;  // in slot order
   std::string error;  // set when the device stopped answering; modules keeps what was found
 };
 
@@ -65,8 +74,11 @@ class ChassisBrowser {
                         uint32_t timeoutMs = kBrowseTimeoutMs);
 
   // Reads the identity of slots 0 to kBrowseLastSlot through the device.
-  // A slot that answers with a CIP error is empty; the first transport
-  // failure (no answer, connection lost) ends the probe.
+  // Only the backplane's answer for an empty slot (general status 01,
+  // extended 0312) means an empty slot; any other CIP error, a reply the
+  // device rejected or broke, or an identity that is missing or cut is a
+  // failed slot. The first transport failure (no answer, connection lost)
+  // ends the probe.
   BackplaneAnswer ProbeBackplane(const std::string& driver, const std::string& address,
                                  uint32_t timeoutMs = kBrowseTimeoutMs);
 
