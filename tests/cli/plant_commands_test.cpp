@@ -369,7 +369,9 @@ TEST_F(PlantCommandsTest, VerifyCallsABackupTheReaderHadToGuessUnreadable) {
   const std::string devices = Devices(sim, {1, 2});
   const std::string out = dir.Path("backup");
   ASSERT_EQ(Lookwell({"backup", "--devices", devices, "--out", out}).exitCode, 0);
-  const std::string backup = out + "/" + BackupName(sim, 1, 3, MonitorVariant());
+  // As the command names it (with the system's separator).
+  const std::string backup =
+      platform::Utf8FromPath(platform::PathFromUtf8(out) / BackupName(sim, 1, 3, MonitorVariant()));
   std::string text = FileText(backup);
   const auto dlen = text.find("DLen: ");
   ASSERT_NE(dlen, std::string::npos);
