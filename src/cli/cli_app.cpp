@@ -17,7 +17,6 @@ std::string Lowercase(std::string s) {
 }  // namespace
 
 MsgResult TerminalUi::Show(const UserMessage& message) {
-  if (silent) return message.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
   EndProgress();
   if (!message.title.empty()) std::cerr << message.title << ": ";
   std::cerr << message.text << '\n';
@@ -41,7 +40,7 @@ std::optional<std::string> TerminalUi::ChooseModulePath() {
 }
 
 bool TerminalUi::Progress(const ProgressStep& step) {
-  if (silent || !platform::IsTerminal(platform::kStderrFd)) return true;
+  if (quiet || !platform::IsTerminal(platform::kStderrFd)) return true;
   if (step.total > 0)
     std::fprintf(stderr, "\r%s: %d/%d   ", step.text.c_str(), step.done, step.total);
   else

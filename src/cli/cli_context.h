@@ -24,7 +24,8 @@ class TerminalUi : public UserInterface {
  public:
   bool assumeYes = false;
   std::string modulePath;  // from --path; ChooseModulePath returns it
-  bool silent = false;     // --quiet: nothing on the terminal, the exit status only
+  // --quiet: no progress on the terminal; a failure is still explained.
+  bool quiet = false;
 
   MsgResult Show(const UserMessage& message) override;
   void BeginBusy() override {}

@@ -39,6 +39,12 @@ void ShowFindings(CliContext& ctx, const std::string& name, const ReadFindings& 
   ctx.ui.Tell(text, MsgIcon::Exclamation);
 }
 
+// A folder named where a file is wanted: the system's "access denied" would
+// send the user looking for a permission.
+std::string FolderGivenText(const std::string& name) {
+  return name + " is a folder, not a file.";
+}
+
 bool WriteStandardOutput(CliContext& ctx, std::string_view content) {
   std::fflush(stdout);
   const char* data = content.data();
@@ -76,6 +82,10 @@ std::optional<ConfigImage> LoadConfigForCommand(CliContext& ctx, const std::stri
   const ReadFindings& findings = doc.LastReadFindings();
   if (findings.empty()) return doc.Image();
   ShowFindings(ctx, name, findings);
+  if (policy == FindingsPolicy::Refuse) {
+    Refuse(ctx, name + " was not read as it is written (see above). Correct the file.");
+    return std::nullopt;
+  }
   if (policy == FindingsPolicy::RefuseUnlessForced && !ctx.force) {
     Refuse(ctx, name +
                     " was not read as it is written (see above), so the command changed "
@@ -109,7 +119,8 @@ bool SaveConfigForCommand(CliContext& ctx, const ConfigImage& image, const std::
 bool WriteTextFileForCommand(CliContext& ctx, const std::string& path, std::string_view content) {
   if (IsStandardStream(path)) return WriteStandardOutput(ctx, content);
   if (const FileStatus status = WriteFileAtomically(path, content); !status.ok())
-    return Refuse(ctx, FileErrorText(status, path));
+    return Refuse(ctx,
+                  status.error == EISDIR ? FolderGivenText(path) : FileErrorText(status, path));
   return true;
 }
 
@@ -125,11 +136,16 @@ std::optional<std::string> ReadFileForCommand(CliContext& ctx, const std::string
     status = ReadFileHead(path, content, maxBytes);
   }
   const std::string name = ShownName(path);
-  if (!status.ok()) {
+  if (status.error == EISDIR) {
+    Refuse(ctx, FolderGivenText(name));
+    return std::nullopt;
+  }
+  // Too large is one message, however much too large.
+  if (!status.ok() && status.error != kFileTooLarge) {
     Refuse(ctx, FileErrorText(status, name));
     return std::nullopt;
   }
-  if (content.size() > maxBytes) {
+  if (!status.ok() || content.size() > maxBytes) {
     Refuse(ctx, name + " is larger than " + std::to_string(maxBytes) +
                     " bytes and cannot be the file this command expects.");
     return std::nullopt;

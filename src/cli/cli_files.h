@@ -29,8 +29,9 @@ inline constexpr std::string_view kStandardStream = "-";
 
 // What a command does when the reader had to guess or cut (read_findings.h).
 enum class FindingsPolicy {
-  Report,             // show the findings and go on (show, signature)
-  RefuseUnlessForced  // show them and refuse, unless --force was given
+  Report,              // show the findings and go on (show, signature)
+  RefuseUnlessForced,  // show them and refuse, unless --force was given
+  Refuse               // show them and refuse: the command only reads and has no --force
 };
 
 // Opens a configuration file as Open File does ("-": standard input). A file

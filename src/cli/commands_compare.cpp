@@ -31,7 +31,7 @@ struct CompareArgs {
 // A file the command cannot use ends it with exit 3; the document's open has
 // shown why.
 std::optional<ConfigImage> LoadForComparison(CliContext& ctx, const std::string& path) {
-  std::optional<ConfigImage> image = LoadConfigForCommand(ctx, path);
+  std::optional<ConfigImage> image = LoadConfigForCommand(ctx, path, FindingsPolicy::Refuse);
   if (!image) ctx.exitCode = kExitUnreadable;
   return image;
 }
@@ -46,7 +46,9 @@ void Report(CliContext& ctx, const ConfigImage& first, const ConfigImage& second
 }
 
 void DiffCommand(CliContext& ctx, const CompareArgs& a) {
-  ctx.ui.silent = a.quiet;
+  if (a.first == kStandardStream && a.second == kStandardStream)
+    throw CLI::ValidationError("diff reads standard input once: at most one of A and B may be -");
+  ctx.ui.quiet = a.quiet;
   const auto first = LoadForComparison(ctx, a.first);
   if (!first) return;
   const auto second = LoadForComparison(ctx, a.second);
@@ -57,7 +59,7 @@ void DiffCommand(CliContext& ctx, const CompareArgs& a) {
 // Only reads: the identity check and the image reads, never a service that
 // changes the module; FILE is opened for reading only.
 void VerifyCommand(CliContext& ctx, const CompareArgs& a) {
-  ctx.ui.silent = a.quiet;
+  ctx.ui.quiet = a.quiet;
   const auto file = LoadForComparison(ctx, a.first);
   if (!file) return;
   ctx.ui.modulePath = a.path;
@@ -67,6 +69,8 @@ void VerifyCommand(CliContext& ctx, const CompareArgs& a) {
   {
     ModuleLink link(dtl, *ctx.variant, ui);
     if (ReadModuleForComparison(link, ui, module) != ModuleReadOutcome::Read) {
+      // The module link's texts (a CIP status, say) need not name the path.
+      ctx.ui.Tell(a.path + ": the module could not be read, so nothing was compared.");
       ctx.exitCode = kExitUnreadable;
       return;
     }
@@ -80,8 +84,8 @@ void RegisterCompareCommands(CLI::App& app, CliContext& ctx) {
   auto a = std::make_shared<CompareArgs>();
   const std::string fileHelp = "Configuration file (." + ctx.variant->fileExtension + ")";
   const char* const quietHelp =
-      "Print nothing, not even why a file or the module could not be read; the exit status says 0 "
-      "same, 1 different, 3 unreadable";
+      "Print nothing on stdout; the exit status says 0 same, 1 different, 3 unreadable (why a file "
+      "or a module could not be read is still told on stderr)";
 
   auto* diff = app.add_subcommand(
       "diff",

@@ -17,6 +17,7 @@
 #include "cli/cli_files.h"
 #include "config/atomic_file.h"
 #include "config/document.h"
+#include "config/read_findings.h"
 #include "link/device_list.h"
 #include "link/plant_backup.h"
 #include "link/plant_run.h"
@@ -35,6 +36,8 @@ constexpr int kExitDiffer = 1;
 constexpr int kExitUnreadable = 3;
 constexpr int kMaxJobs = 1024;
 constexpr const char* kIndent = "    ";
+// A damaged backup can give thousands of findings; the first ones tell.
+constexpr std::size_t kMaxFindingsShown = 20;
 
 namespace fs = std::filesystem;
 
@@ -117,11 +120,46 @@ std::string Plural(std::size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// A message of the document (which may take several lines) as one line.
+std::string OneLineText(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!line.empty()) line += "; ";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 std::string ModuleName(const ModuleVariant& variant) {
   return "KRN735-" + variant.modeWord + " module";
 }
 
 // --- backup --------------------------------------------------------------
+
+// Makes the backup folder when it is missing; a folder that cannot be made
+// refuses the command with the reason.
+bool MakeBackupFolder(CliContext& ctx, const std::string& out) {
+  const fs::path folder = platform::PathFromUtf8(out);
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  if (fs::exists(folder, ec))
+    return Refuse(ctx, "The backup folder " + out + " cannot be created: it names a file");
+  fs::create_directories(folder, ec);
+  if (ec) return Refuse(ctx, "The backup folder " + out + " cannot be created: " + ec.message());
+  if (!fs::is_directory(folder, ec))
+    return Refuse(ctx, "The backup folder " + out + " cannot be created");
+  return true;
+}
+
+bool WriteManifest(CliContext& ctx, const std::string& path, const std::string& text) {
+  const FileStatus status = WriteRegularFileAtomically(path, text);
+  if (status.ok()) return true;
+  return Refuse(ctx, "backup: failed: " + BackupFileErrorText(status, kManifestName, path));
+}
 
 struct BackupArgs {
   std::string devices;
@@ -132,11 +170,13 @@ struct BackupArgs {
 void BackupCommand(CliContext& ctx, const BackupArgs& a) {
   const auto devices = LoadDeviceList(ctx, a.devices, kExitRefused);
   if (!devices) return;
-  std::error_code ec;
-  fs::create_directories(platform::PathFromUtf8(a.out), ec);
-  if (!fs::is_directory(platform::PathFromUtf8(a.out), ec)) {
-    Refuse(ctx, "The backup folder " + a.out + " cannot be created" +
-                    (ec ? ": " + ec.message() : std::string()));
+  if (!MakeBackupFolder(ctx, a.out)) return;
+  const std::string manifest =
+      platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
+  // A manifest that could not be written would leave the run untold.
+  if (const FileStatus status = CheckRegularFileTarget(manifest); !status.ok()) {
+    Refuse(ctx, "backup: failed: " + BackupFileErrorText(status, kManifestName, manifest) +
+                    "; nothing was sent. Remove it, or give --out another folder.");
     return;
   }
 
@@ -162,9 +202,7 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
   RunPlant(*devices, *ctx.variant, ctx.channels, backup, RunOptions(a.jobs, stop, progress));
   progress.Clear();
 
-  const std::string manifest =
-      platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
-  const bool manifestWritten = WriteTextFileForCommand(ctx, manifest, backup.ManifestText());
+  const bool manifestWritten = WriteManifest(ctx, manifest, backup.ManifestText());
   const BackupCounts& c = backup.counts();
   std::string summary = "backup: ";
   if (stop.stopped())
@@ -232,10 +270,27 @@ class PlantVerify : public PlantTask {
   void AfterRead(const ConfigImage& image, ModuleOutcome& outcome) override {
     ReasonUi ui;
     ConfigDocument backup(variant_, ui);
+    backup.tellWhereReadingStopped = false;
     const std::string path = BackupPath(outcome.module);
-    if (!backup.OpenConfiguration(path) || backup.LastFormatError()) {
+    if (!backup.OpenConfiguration(path)) {
       outcome.verdict = kBackupUnreadable;
-      outcome.text = ui.reason.empty() ? path + " could not be read" : ui.reason;
+      outcome.text = ui.reason.empty() ? path + " could not be read" : OneLineText(ui.reason);
+      return;
+    }
+    // A backup the reader had to guess or cut is no baseline to compare with.
+    if (const ReadFindings& findings = backup.LastReadFindings(); !findings.empty()) {
+      outcome.verdict = kBackupUnreadable;
+      outcome.text = FindingLine(path, findings.front());
+      for (std::size_t i = 1; i < findings.size() && i < kMaxFindingsShown; ++i)
+        outcome.details.push_back(FindingLine(path, findings[i]));
+      if (findings.size() > kMaxFindingsShown)
+        outcome.details.push_back(std::to_string(findings.size() - kMaxFindingsShown) +
+                                  " more findings are not shown");
+      return;
+    }
+    if (backup.LastFormatError()) {
+      outcome.verdict = kBackupUnreadable;
+      outcome.text = ui.reason.empty() ? path + " could not be read" : OneLineText(ui.reason);
       return;
     }
     const ConfigComparison comparison = CompareConfigurations(backup.Image(), image, variant_);
@@ -292,64 +347,89 @@ class PlantVerify : public PlantTask {
     }
   }
 
-  std::string DeviceLines(const DeviceOutcome& d) {
+  // A device's lines; those that say something could not be read are the
+  // ones --quiet still shows, on stderr.
+  struct DeviceText {
+    std::string lines;
+    std::string unreadable;
+    void Add(const std::string& text, bool readFailure = false) {
+      lines += text;
+      if (readFailure) unreadable += text;
+    }
+  };
+
+  DeviceText DeviceLines(const DeviceOutcome& d) {
     const PlantDevice& device = devices_[d.index];
     const std::string devicePath = PlantDevicePath(device);
+    DeviceText text;
     switch (d.status) {
       case DeviceStatus::Unreachable:
         ++counts_.unreadable;
-        return devicePath + ": unreachable: " + d.error + "\n";
-      case DeviceStatus::Stopped: ++counts_.unreadable; return devicePath + ": stopped\n";
+        text.Add(devicePath + ": unreachable: " + d.error + "\n", true);
+        return text;
+      case DeviceStatus::Stopped:
+        ++counts_.unreadable;
+        text.Add(devicePath + ": stopped\n", true);
+        return text;
       case DeviceStatus::Done: break;
     }
-    std::string lines;
     std::set<int> found;
     for (const ModuleOutcome& m : d.modules) {
       found.insert(m.module.slot);
-      lines += ModuleLines(m);
+      ModuleLines(m, text);
     }
-    // A backup whose module is gone is drift too.
+    // A backup whose module is gone is drift too (a slot whose probe failed
+    // is not known to be empty).
     if (const auto it = backups_.find(DeviceFileStem(device)); it != backups_.end()) {
       for (const int slot : it->second) {
         if (found.count(slot)) continue;
         ++counts_.differ;
-        lines += PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) +
-                 " in the slot; backup " + BackupFileName(device, slot, variant_) + "\n";
+        text.Add(PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) +
+                 " in the slot; backup " + BackupFileName(device, slot, variant_) + "\n");
       }
     }
-    if (lines.empty()) lines = devicePath + ": no " + ModuleName(variant_) + "\n";
-    return lines;
+    if (text.lines.empty()) text.Add(devicePath + ": no " + ModuleName(variant_) + "\n");
+    return text;
   }
 
-  std::string ModuleLines(const ModuleOutcome& m) {
+  void ModuleLines(const ModuleOutcome& m, DeviceText& text) {
     ++counts_.modules;
     const std::string& path = m.module.path;
     if (m.status == ModuleStatus::Stopped) {
       ++counts_.unreadable;
-      return path + ": stopped\n";
+      return text.Add(path + ": stopped\n", true);
     }
     if (m.status == ModuleStatus::Failed) {
       ++counts_.unreadable;
-      return path + ": unreachable: " + m.text + "\n";
+      return text.Add(path + ": failed: " + m.text + "\n", true);
     }
     switch (m.verdict) {
-      case kSame: ++counts_.same; return path + ": same, " + m.text + "\n";
-      case kNoBackup: ++counts_.differ; return path + ": no backup (" + m.text + ")\n";
-      case kBackupUnreadable:
+      case kSame: ++counts_.same; return text.Add(path + ": same, " + m.text + "\n");
+      case kNoBackup: ++counts_.differ; return text.Add(path + ": no backup (" + m.text + ")\n");
+      case kBackupUnreadable: {
         ++counts_.unreadable;
-        return path + ": backup unreadable: " + m.text + "\n";
+        std::string lines = path + ": backup unreadable: " + m.text + "\n";
+        for (const std::string& d : m.details) lines += kIndent + d + "\n";
+        return text.Add(lines, true);
+      }
       default: break;
     }
     ++counts_.differ;
     std::string lines = path + ": differs from " + m.text + "\n";
     for (const std::string& d : m.details) lines += kIndent + d + "\n";
-    return lines;
+    text.Add(lines);
   }
 
-  void Print(const std::string& lines) {
-    if (quiet_) return;
+  // Every line on stdout; with --quiet only what could not be read, on
+  // stderr.
+  void Print(const DeviceText& text) {
     progress_.Clear();
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    if (quiet_) {
+      std::fwrite(text.unreadable.data(), 1, text.unreadable.size(), stderr);
+      std::fflush(stderr);
+      return;
+    }
+    std::fwrite(text.lines.data(), 1, text.lines.size(), stdout);
     std::fflush(stdout);
   }
 
@@ -359,7 +439,7 @@ class PlantVerify : public PlantTask {
   bool quiet_;
   ProgressLine& progress_;
   std::map<std::string, std::set<int>> backups_;
-  std::map<std::size_t, std::string> pending_;
+  std::map<std::size_t, DeviceText> pending_;
   std::size_t nextToPrint_ = 0;
   VerifyCounts counts_;
 };
@@ -371,12 +451,14 @@ struct PlantVerifyArgs {
 };
 
 void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
-  ctx.ui.silent = quiet;
+  ctx.ui.quiet = quiet;
   const auto devices = LoadDeviceList(ctx, a.devices, kExitUnreadable);
   if (!devices) return;
   std::error_code ec;
   if (!fs::is_directory(platform::PathFromUtf8(a.against), ec)) {
-    ctx.ui.Tell("The backup folder " + a.against + " was not found.");
+    ctx.ui.Tell("The backup folder " + a.against +
+                (fs::exists(platform::PathFromUtf8(a.against), ec) ? " is not a folder."
+                                                                   : " was not found."));
     ctx.exitCode = kExitUnreadable;
     return;
   }
@@ -456,7 +538,7 @@ std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, C
       return true;
     }
     if (path->count() == 0)
-      throw CLI::RequiredError("verify needs --path P FILE, or --devices FILE --against DIR");
+      throw CLI::ValidationError("verify needs --path P FILE, or --devices FILE --against DIR");
     return false;
   };
 }

@@ -31,6 +31,8 @@ constexpr unsigned kMaxChassisSlot = 16;
 enum class ReportFormat { Html, Pdf, Unknown };
 
 ReportFormat FormatOf(const std::string& path) {
+  // Standard output takes the HTML: a PDF is a file of its own.
+  if (path == kStandardStream) return ReportFormat::Html;
   std::string ext = platform::Utf8FromPath(platform::PathFromUtf8(path).extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".html" || ext == ".htm") return ReportFormat::Html;
@@ -41,7 +43,8 @@ ReportFormat FormatOf(const std::string& path) {
 std::string CheckOutput(const std::string& path) {
   if (path.find_first_not_of(" \t") == std::string::npos) return "OUT must name a file";
   if (FormatOf(path) == ReportFormat::Unknown)
-    return "OUT must end in .html, .htm or .pdf (the format follows the extension)";
+    return "OUT must end in .html, .htm or .pdf (the format follows the extension), or be - for "
+           "the HTML on standard output";
   return {};
 }
 
@@ -89,7 +92,7 @@ KrnPrintDocumentPdfFn LoadPdfRenderer(std::string& error) {
 }
 
 void ReportCommand(CliContext& ctx, const ReportArgs& a) {
-  const auto image = LoadConfigForCommand(ctx, a.file);
+  const auto image = LoadConfigForCommand(ctx, a.file, FindingsPolicy::Refuse);
   if (!image) return;
   const IoReport report =
       BuildIoReport(*image, *ctx.variant,
@@ -127,7 +130,11 @@ void RegisterReportCommands(CLI::App& app, CliContext& ctx) {
       "as an HTML or PDF file");
   report->add_option("FILE", a->file, "Configuration file (." + ctx.variant->fileExtension + ")")
       ->required();
-  AddOutputOption(*report, a->out, true)->check(CLI::Validator(CheckOutput, "OUT"));
+  AddOutputOption(*report, a->out, true)
+      ->description(
+          "File to write, .html, .htm or .pdf (the format follows the extension); - writes the "
+          "HTML to standard output (a PDF goes to a file only)")
+      ->check(CLI::Validator(CheckOutput, "OUT"));
   auto* points =
       report->add_flag("--points", a->points, "List each slot's points with their alias tags");
   auto* slot = report->add_option("--slot", a->slot,

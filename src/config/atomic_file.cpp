@@ -45,7 +45,8 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
     for (int i = 0; i < 16; ++i) suffix[i] = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
     suffix[16] = '\0';
     tempPath = prefix + suffix;
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -91,16 +92,10 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-}  // namespace
-
-FileStatus WriteFileAtomically(const std::string& path, std::string_view content) {
-  if (path.empty() || path.back() == '/') return FileStatus::Failed(FileStage::Create, EINVAL);
-  const std::string target = ResolveTarget(path);
-
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return FileStatus::Failed(FileStage::Create, EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(target, content);
+// Puts `content` in place of the regular file `target` (described by
+// `existing` when it `exists`) through a new temporary file and a rename.
+FileStatus ReplaceFile(const std::string& target, bool exists, const struct stat& existing,
+                       std::string_view content) {
   // Renaming over a file needs only the folder's permission; a file the user
   // made read-only stays protected as if it were written in place. Its mode
   // bits decide, so that the superuser (who passes every access check) does
@@ -134,6 +129,36 @@ FileStatus WriteFileAtomically(const std::string& path, std::string_view content
   }
   SyncDirectory(DirectoryOf(target));
   return FileStatus::Ok();
+}
+
+}  // namespace
+
+FileStatus WriteFileAtomically(const std::string& path, std::string_view content) {
+  if (path.empty() || path.back() == '/') return FileStatus::Failed(FileStage::Create, EINVAL);
+  const std::string target = ResolveTarget(path);
+
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return FileStatus::Failed(FileStage::Create, EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(target, content);
+  return ReplaceFile(target, exists, existing, content);
+}
+
+FileStatus CheckRegularFileTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? FileStatus::Ok() : FileStatus::Failed(FileStage::Create, errno);
+  if (S_ISLNK(st.st_mode)) return FileStatus::Failed(FileStage::Create, kFileIsLink);
+  if (!S_ISREG(st.st_mode)) return FileStatus::Failed(FileStage::Create, kFileNotRegular);
+  return FileStatus::Ok();
+}
+
+FileStatus WriteRegularFileAtomically(const std::string& path, std::string_view content) {
+  if (path.empty() || path.back() == '/') return FileStatus::Failed(FileStage::Create, EINVAL);
+  if (const FileStatus status = CheckRegularFileTarget(path); !status.ok()) return status;
+  struct stat existing {};
+  const bool exists = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  return ReplaceFile(path, exists, existing, content);
 }
 
 }  // namespace krn

@@ -19,4 +19,19 @@ namespace krn {
 // file keeps its attributes and a link is replaced rather than followed.
 FileStatus WriteFileAtomically(const std::string& path, std::string_view content);
 
+// Whether a save inside a folder the program was given (a plant's backups)
+// may go to `path`: Ok when nothing is there or a regular file; kFileIsLink
+// for a link (on Windows any reparse point) and kFileNotRegular for anything
+// else (a FIFO, a device, a folder). Found without opening the file, so a
+// FIFO cannot block.
+FileStatus CheckRegularFileTarget(const std::string& path);
+
+// The save of such a folder: only a regular file is replaced or created.
+// A link is refused, never followed, and stays as it is with what it names;
+// a file that is not regular is refused without being opened. The new file
+// is written beside and renamed into place, so a link planted at the name
+// in the meantime is replaced, not followed. Otherwise as
+// WriteFileAtomically.
+FileStatus WriteRegularFileAtomically(const std::string& path, std::string_view content);
+
 }  // namespace krn

@@ -105,18 +105,10 @@ bool MoveOver(const std::wstring& from, const std::wstring& to) {
   }
 }
 
-}  // namespace
-
-FileStatus WriteFileAtomically(const std::string& path, std::string_view content) {
-  if (path.empty() || IsSeparator(path.back()))
-    return FileStatus::Failed(FileStage::Create, EINVAL);
-
-  const std::wstring target = platform::WideFromUtf8(path);
-  if (IsCharacterDevice(target)) return WriteInPlace(target, content);
-  const DWORD existing = ::GetFileAttributesW(target.c_str());
-  const bool exists = existing != INVALID_FILE_ATTRIBUTES;
-  if (exists && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return FileStatus::Failed(FileStage::Create, EISDIR);
+// Puts `content` in place of the file `target` (with the attributes
+// `existing` when it `exists`) through a new temporary file and a move.
+FileStatus ReplaceFile(const std::wstring& target, bool exists, DWORD existing,
+                       std::string_view content) {
   // The move would replace a read-only file too: refuse, as writing it in
   // place would be refused.
   if (exists && (existing & FILE_ATTRIBUTE_READONLY) != 0)
@@ -148,6 +140,45 @@ FileStatus WriteFileAtomically(const std::string& path, std::string_view content
     return status;
   }
   return FileStatus::Ok();
+}
+
+}  // namespace
+
+FileStatus WriteFileAtomically(const std::string& path, std::string_view content) {
+  if (path.empty() || IsSeparator(path.back()))
+    return FileStatus::Failed(FileStage::Create, EINVAL);
+
+  const std::wstring target = platform::WideFromUtf8(path);
+  if (IsCharacterDevice(target)) return WriteInPlace(target, content);
+  const DWORD existing = ::GetFileAttributesW(target.c_str());
+  const bool exists = existing != INVALID_FILE_ATTRIBUTES;
+  if (exists && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return FileStatus::Failed(FileStage::Create, EISDIR);
+  return ReplaceFile(target, exists, existing, content);
+}
+
+FileStatus CheckRegularFileTarget(const std::string& path) {
+  if (path.empty() || IsSeparator(path.back()))
+    return FileStatus::Failed(FileStage::Create, EINVAL);
+  const DWORD attributes = ::GetFileAttributesW(platform::WideFromUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return FileStatus::Ok();
+    return FileStatus::Failed(FileStage::Create, platform::ErrnoFromWindowsError(error));
+  }
+  // A symbolic link, a junction, or any other reparse point counts as a link.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return FileStatus::Failed(FileStage::Create, kFileIsLink);
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return FileStatus::Failed(FileStage::Create, kFileNotRegular);
+  return FileStatus::Ok();
+}
+
+FileStatus WriteRegularFileAtomically(const std::string& path, std::string_view content) {
+  if (const FileStatus status = CheckRegularFileTarget(path); !status.ok()) return status;
+  const std::wstring target = platform::WideFromUtf8(path);
+  const DWORD existing = ::GetFileAttributesW(target.c_str());
+  return ReplaceFile(target, existing != INVALID_FILE_ATTRIBUTES, existing, content);
 }
 
 }  // namespace krn

@@ -43,6 +43,7 @@ std::string FileErrorText(const FileStatus& status, const std::string& path) {
     case EIO: return WithPath(msg::kFileHardIo, path);
     case kFileNotRegular: return WithPath(msg::kFileNotRegular, path);
     case kFileTooLarge: return WithPath(msg::kFileTooLarge, path);
+    case kFileIsLink: return WithPath(msg::kFileIsLink, path);
     default: break;
   }
   switch (status.stage) {

@@ -14,6 +14,7 @@ inline constexpr std::size_t kMaxInputFileSize = 16u << 20;
 // Refusals of the system's own, beside the errno values.
 inline constexpr int kFileNotRegular = -1;  // a device, FIFO or socket, not a file
 inline constexpr int kFileTooLarge = -2;    // more than kMaxInputFileSize bytes
+inline constexpr int kFileIsLink = -3;      // a link where only a regular file may be written
 
 enum class FileStage {
   Open,    // opening an existing file for reading

@@ -85,6 +85,8 @@ inline constexpr std::string_view kFileHardIo =
     "A hardware I/O error was reported while accessing %1.";
 inline constexpr std::string_view kFileNotRegular =
     "%1 is not a file (it is a device, a pipe or a socket); only files can be opened.";
+inline constexpr std::string_view kFileIsLink =
+    "%1 is a link; only a regular file is written there, and the link was left as it is.";
 inline constexpr std::string_view kFileTooLarge =
     "%1 is larger than 16 MiB and cannot be a file of this program.";
 inline constexpr std::string_view kFailedToOpenDocument = "Failed to open document.";

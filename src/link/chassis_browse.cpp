@@ -5,6 +5,7 @@
 #include <chrono>
 #include <span>
 
+#include "link/cipstatus.h"
 #include "link/enip/encapsulation.h"
 #include "link/enip/identity.h"
 #include "link/enip/link_codes.h"
@@ -14,6 +15,22 @@ namespace krn {
 namespace {
 
 constexpr const char* kSimDriver = "SIM";
+
+// The bridge's answer for a slot with nothing in it: general status 01,
+// extended 0312 (link address not available).
+constexpr uint32_t kEmptySlotStatus = enip::kCipStatusBase + 0x01;
+constexpr uint16_t kEmptySlotExtended = 0x0312;
+
+bool IsEmptySlotAnswer(const DtlReply& r) {
+  return r.status == kEmptySlotStatus && r.extended == kEmptySlotExtended;
+}
+
+// The device answered, with a reply that breaks the protocol or an
+// encapsulation error: the slot's answer is wrong, the device is there.
+bool IsBrokenAnswer(uint32_t status) {
+  return status == enip::kLinkMalformedReply || status == enip::kLinkRejected ||
+         status == enip::kLinkReplyTooLarge;
+}
 
 BrowsedIdentity FromInfo(const enip::IdentityInfo& info) {
   return {info.vendorId, info.productCode, info.productName, info.serialNumber};
@@ -147,6 +164,8 @@ BackplaneAnswer ChassisBrowser::ProbeBackplane(const std::string& driver,
   for (int slot = 0; slot <= kBrowseLastSlot; ++slot) {
     SlotAnswer s = ProbeSlot(driver, address, slot, timeoutMs);
     if (s.kind == SlotAnswer::Kind::Module) answer.modules.push_back(std::move(s.module));
+    if (s.kind == SlotAnswer::Kind::Failed)
+      answer.failedSlots.push_back({slot, std::move(s.error)});
     if (s.kind == SlotAnswer::Kind::NoAnswer) {
       answer.error = std::move(s.error);
       return answer;
@@ -173,17 +192,24 @@ SlotAnswer ChassisBrowser::ProbeSlot(const std::string& driver, const std::strin
       dtl_->CipMessageSend(record, enip::kIdentityRequestService, enip::kIdentityRequestPath,
                            nullptr, 0, reply.data(), reply.size(), timeoutMs);
   if (r.status == 0) {
-    // A reply that is no identity reads as an empty slot, as before.
-    answer.kind = SlotAnswer::Kind::Empty;
     if (const auto info = enip::DecodeIdentityAttributes(std::span(reply.data(), r.size))) {
       answer.kind = SlotAnswer::Kind::Module;
       answer.module = {slot, FromInfo(*info)};
+    } else {
+      answer.kind = SlotAnswer::Kind::Failed;
+      answer.error = "The identity in the slot's reply is missing or cut (" +
+                     std::to_string(r.size) + " bytes)";
     }
-  } else if (enip::IsCipStatus(r.status)) {
-    // A CIP error is the bridge's word for an empty slot.
+  } else if (IsEmptySlotAnswer(r)) {
     answer.kind = SlotAnswer::Kind::Empty;
+  } else if (enip::IsCipStatus(r.status)) {
+    answer.kind = SlotAnswer::Kind::Failed;
+    answer.error = CipStatusText(r.status, r.extended);
+  } else if (IsBrokenAnswer(r.status)) {
+    answer.kind = SlotAnswer::Kind::Failed;
+    answer.error = dtl_->ErrorText(r.status);
   } else {
-    // Not a CIP answer: the device itself did not answer.
+    // Not an answer: the device itself did not answer.
     answer.error = dtl_->ErrorText(r.status);
   }
   return answer;

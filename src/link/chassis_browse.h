@@ -39,16 +39,27 @@ struct BrowsedModule {
   BrowsedIdentity identity;
 };
 
-// One slot's answer to the identity request.
+// One slot's answer to the identity request. Only the backplane's answer for
+// an empty slot (general status 01, extended 0312) is Empty; any other CIP
+// error, a reply the device rejected or broke, or an identity that is missing
+// or cut is Failed: what sits there is not known.
 struct SlotAnswer {
-  enum class Kind { Module, Empty, NoAnswer };
+  enum class Kind { Module, Empty, Failed, NoAnswer };
   Kind kind = Kind::NoAnswer;
   BrowsedModule module;  // for a Module
-  std::string error;     // for NoAnswer: why the device did not answer
+  std::string error;     // for Failed: the answer; for NoAnswer: why the device did not answer
+};
+
+// A slot whose probe the device answered, but not with a module's identity
+// nor with the backplane's word for an empty slot.
+struct SlotFailure {
+  int slot = 0;
+  std::string text;  // the answer (a CIP status text, or what is wrong with the reply)
 };
 
 struct BackplaneAnswer {
-  std::vector<BrowsedModule> modules;  // in slot order
+  std::vector<BrowsedModule> modules;    // in slot order
+  std::vector<SlotFailure> failedSlots;  // in slot order
   std::string error;  // set when the device stopped answering; modules keeps what was found
 };
 
@@ -73,15 +84,17 @@ class ChassisBrowser {
                         uint32_t timeoutMs = kBrowseTimeoutMs);
 
   // Reads the identity of slots 0 to kBrowseLastSlot through the device.
-  // A slot that answers with a CIP error is empty; the first transport
-  // failure (no answer, connection lost) ends the probe.
+  // Only the backplane's answer for an empty slot (general status 01,
+  // extended 0312) means an empty slot; any other CIP error, a reply the
+  // device rejected or broke, or an identity that is missing or cut is a
+  // failed slot. The first transport failure (no answer, connection lost)
+  // ends the probe.
   BackplaneAnswer ProbeBackplane(const std::string& driver, const std::string& address,
                                  uint32_t timeoutMs = kBrowseTimeoutMs);
 
   // Reads the identity of one slot through the device: a module, an empty
-  // slot (a CIP error, the bridge's word for it), or no answer (a transport
-  // failure). One browser asks one slot at a time; slots are asked
-  // concurrently with a browser each.
+  // slot, a failed slot, or no answer (a transport failure). One browser asks one slot at a time;
+  // slots are asked concurrently with a browser each.
   SlotAnswer ProbeSlot(const std::string& driver, const std::string& address, int slot,
                        uint32_t timeoutMs = kBrowseTimeoutMs);
 

@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <map>
+#include <optional>
 
+#include "link/address_forms.h"
 #include "link/path_text.h"
+#include "util/format.h"
 
 namespace krn {
 
@@ -12,9 +15,9 @@ namespace {
 constexpr const char* kEnetDriver = "ENET";
 
 std::string_view Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
+  const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
+  const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
 
@@ -32,6 +35,24 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// A host name as the resolver compares it: letter case and one final dot
+// make no difference.
+std::string HostKey(std::string host) {
+  if (host.size() > 1 && host.back() == '.') host.pop_back();
+  return Lowercase(std::move(host));
+}
+
+// A control character other than TAB (which separates like a blank): no
+// address holds one, and it must not travel on into a file name, a request
+// or the manifest.
+std::optional<unsigned> FirstControlCharacter(std::string_view line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '	') || byte == 0x7F) return byte;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
@@ -46,19 +67,43 @@ bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    // A list saved on Windows ends its lines in CR LF.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const auto control = FirstControlCharacter(line)) {
+      errors.push_back(
+          where + Format("the control character 0x%02X cannot stand in a device list", *control) +
+          " (blanks and TABs separate)");
+      continue;
+    }
     if (const auto hash = line.find('#'); hash != std::string_view::npos)
       line = line.substr(0, hash);
     line = Trimmed(line);
     if (line.empty()) continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
     const auto at = enip::ParseHostPort(line);
-    if (!at || at->port == 0 || line.find_first_of(" \t\\") != std::string_view::npos) {
+    const bool ipv6 = at && at->host.find(':') != std::string::npos;
+    const std::optional<std::string> canonical = ipv6 ? CanonicalIpv6(at->host) : std::nullopt;
+    if (!at || at->port == 0 || line.find_first_of(" \t\\") != std::string_view::npos ||
+        (ipv6 && !canonical)) {
       errors.push_back(where + "\"" + std::string(line) +
                        "\" is not a device address (host or host:port, port 1 to 65535)");
       continue;
     }
+    if (!ipv6 && IsNumericIpv4Form(at->host) && !IsPlainIpv4(at->host)) {
+      errors.push_back(where + "\"" + std::string(line) +
+                       "\" is not a plain IPv4 address: write four decimal numbers 0 to 255 "
+                       "without leading zeros, such as 10.1.4.20");
+      continue;
+    }
+    if (at->host.size() > kMaxDeviceHostLength) {
+      errors.push_back(where + "the host name is " + std::to_string(at->host.size()) +
+                       " characters long; a backup's file name holds at most " +
+                       std::to_string(kMaxDeviceHostLength));
+      continue;
+    }
     PlantDevice device{std::string(line), *at, GivesPort(line), number};
-    const std::string keys[] = {Lowercase(at->host) + ":" + std::to_string(at->port),
+    const std::string host = canonical ? *canonical : HostKey(at->host);
+    const std::string keys[] = {host + ":" + std::to_string(at->port),
                                 "file " + Lowercase(DeviceFileStem(device))};
     bool repeated = false;
     for (const std::string& key : keys) {

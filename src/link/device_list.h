@@ -4,6 +4,7 @@
 // or, when the line gives a port, "<host>_<port>-slot<N>".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "link/enip/host_port.h"
 
 namespace krn {
+
+// The longest host a list may name: every backup's name and the name of its
+// temporary file then fit the 255 bytes of a file name.
+inline constexpr std::size_t kMaxDeviceHostLength = 200;
 
 struct PlantDevice {
   std::string address;  // as the line gives it: "10.1.4.20" or "10.1.4.20:2222"
@@ -22,7 +27,11 @@ struct PlantDevice {
 
 // Every device of the list, in list order. False with one message per
 // faulty line in `errors` ("line 4: ..."): an address that is not host or
-// host:port, port 0, or a device that an earlier line already names.
+// host:port, port 0, a numeric IPv4 form other than four plain decimal
+// numbers (leading zeros, hexadecimal or octal parts, fewer parts), a host
+// longer than kMaxDeviceHostLength, a control character other than TAB, or a
+// device that an earlier line already names (IPv6 addresses compared in
+// their canonical form, host names whatever their letter case).
 bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
                      std::vector<std::string>& errors);
 

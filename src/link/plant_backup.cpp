@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "config/atomic_file.h"
 #include "config/configfile.h"
@@ -34,10 +35,25 @@ std::string ModuleResult(const ModuleOutcome& m) {
 
 }  // namespace
 
+std::string BackupFileErrorText(const FileStatus& status, const std::string& name,
+                                const std::string& path) {
+  if (status.error == kFileIsLink) return name + " is a link";
+  if (status.error == kFileNotRegular) return name + " is not a regular file";
+  return FileErrorText(status, path);
+}
+
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
+  std::string cell;
+  // A spreadsheet takes a cell that starts so as a formula.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    cell += '\'';
   for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    cell += byte < 0x20 || byte == 0x7F ? ' ' : c;
+  }
+  if (cell.find_first_of(",\"") == std::string::npos) return cell;
+  std::string quoted = "\"";
+  for (const char c : cell) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
@@ -75,7 +91,10 @@ std::string ManifestRows(const PlantDevice& device, const DeviceOutcome& outcome
   std::string rows;
   for (const ModuleOutcome& m : outcome.modules) {
     const bool saved = m.status == ModuleStatus::Done;
-    rows += Row(m.module.path, m.module.identity.productName, Hex8(m.module.identity.serialNumber),
+    // A slot whose probe failed has no identity to show.
+    const bool known = !m.module.probeFailed;
+    rows += Row(m.module.path, m.module.identity.productName,
+                known ? Hex8(m.module.identity.serialNumber) : "",
                 saved && m.cfgId ? Hex8(*m.cfgId) : "", ModuleResult(m), m.finished);
   }
   return rows;
@@ -89,9 +108,10 @@ void PlantBackup::AfterRead(const ConfigImage& image, ModuleOutcome& outcome) {
   const std::string name =
       BackupFileName(devices_[outcome.module.device], outcome.module.slot, variant_);
   const std::string path = platform::Utf8FromPath(platform::PathFromUtf8(dir_) / name);
-  if (const FileStatus status = WriteFileAtomically(path, ConfigFileText(image)); !status.ok()) {
+  if (const FileStatus status = WriteRegularFileAtomically(path, ConfigFileText(image));
+      !status.ok()) {
     outcome.status = ModuleStatus::Failed;
-    outcome.text = FileErrorText(status, path);
+    outcome.text = BackupFileErrorText(status, name, path);
     return;
   }
   outcome.text = name;

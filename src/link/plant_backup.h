@@ -2,8 +2,9 @@
 // is saved as DIR/<stem>-slot<N>.<lkw|pcw> (see device_list.h), written
 // atomically and only once every read of the module has succeeded, so a
 // backup file is always a whole configuration: the new one, or the one that
-// was there. The manifest (DIR/manifest.csv) gets one row per module found
-// or device tried, in list order:
+// was there. Only regular files of DIR are written: a link or any other
+// file at a backup's name is refused, never followed nor opened. The manifest (DIR/manifest.csv)
+// gets one row per module found or device tried, in list order:
 //   path,product name,serial number,Cfg Id,result,time
 // result is "ok", "failed: <why>", "unreachable: <why>", "stopped" or
 // "no module"; serial number and Cfg Id are 8 hex digits; time is UTC,
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "config/file_status.h"
 #include "link/plant_run.h"
 
 namespace krn {
@@ -31,9 +33,17 @@ std::string ManifestRows(const PlantDevice& device, const DeviceOutcome& outcome
 // "2024-05-01T12:34:56Z".
 std::string UtcTimeText(std::chrono::system_clock::time_point time);
 
-// A CSV field, quoted (and its quotes doubled) when it holds a comma, a quote
-// or a line break.
+// A CSV field for the sheet an engineer opens: a text that starts with
+// = + - @, TAB or CR gets a leading apostrophe (a spreadsheet would take it
+// as a formula), every control character becomes a blank (so each row is one
+// line), and the field is quoted (its quotes doubled) when it holds a comma
+// or a quote.
 std::string CsvField(const std::string& text);
+
+// Why a file of the backup folder was not written: "<name> is a link",
+// "<name> is not a regular file", or the file-error text of `path`.
+std::string BackupFileErrorText(const FileStatus& status, const std::string& name,
+                                const std::string& path);
 
 struct BackupCounts {
   std::size_t devicesDone = 0;

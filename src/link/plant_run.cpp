@@ -144,23 +144,43 @@ class PlantRun {
         outcome.error = OneLine(backplane.error);
       } else {
         outcome.status = DeviceStatus::Done;
-        for (const BrowsedModule& m : backplane.modules) {
-          if (IsModuleOfKind(m.identity, variant_)) {
-            ModuleOutcome module;
-            module.module = {index, m.slot, PlantModulePath(device, m.slot), m.identity};
-            outcome.modules.push_back(std::move(module));
-          } else {
-            outcome.otherSlots.push_back(m.slot);
-          }
-        }
+        TakeSlots(device, index, backplane, outcome);
       }
     }
     DeviceDtl shared(dtl, options_.stop, outcome.requests);
-    for (ModuleOutcome& module : outcome.modules) ReadModule(shared, module);
+    for (ModuleOutcome& module : outcome.modules)
+      if (!module.module.probeFailed) ReadModule(shared, module);
     dtl.CloseDriver(kEnetDriverId, options_.probeTimeoutMs);
     outcome.connections = dtl.Stats().connects;
     outcome.finished = std::chrono::system_clock::now();
     return outcome;
+  }
+
+  // The modules of the kind, and the slots whose probe failed (a module of
+  // the kind may sit there: never taken for an empty slot), in slot order.
+  void TakeSlots(const PlantDevice& device, std::size_t index, const BackplaneAnswer& backplane,
+                 DeviceOutcome& outcome) const {
+    for (const BrowsedModule& m : backplane.modules) {
+      if (IsModuleOfKind(m.identity, variant_)) {
+        ModuleOutcome module;
+        module.module = {index, m.slot, PlantModulePath(device, m.slot), m.identity};
+        outcome.modules.push_back(std::move(module));
+      } else {
+        outcome.otherSlots.push_back(m.slot);
+      }
+    }
+    for (const SlotFailure& f : backplane.failedSlots) {
+      ModuleOutcome module;
+      module.module = {index, f.slot, PlantModulePath(device, f.slot), {}, true};
+      module.status = ModuleStatus::Failed;
+      module.text = "slot probe: " + OneLine(f.text);
+      module.finished = std::chrono::system_clock::now();
+      outcome.modules.push_back(std::move(module));
+    }
+    std::stable_sort(outcome.modules.begin(), outcome.modules.end(),
+                     [](const ModuleOutcome& a, const ModuleOutcome& b) {
+                       return a.module.slot < b.module.slot;
+                     });
   }
 
   void ReadModule(DeviceDtl& shared, ModuleOutcome& outcome) {

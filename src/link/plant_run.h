@@ -37,6 +37,9 @@ struct PlantModule {
   int slot = 0;
   std::string path;  // "ENET\<address>\Backplane\<slot>"
   BrowsedIdentity identity;
+  // The slot's probe was answered with an error (SlotFailure): what sits
+  // there is not known, `identity` is empty, and the outcome is Failed.
+  bool probeFailed = false;
 };
 
 enum class ModuleStatus {
@@ -56,7 +59,7 @@ struct ModuleOutcome {
 };
 
 enum class DeviceStatus {
-  Done,         // probed; `modules` holds each module of the program's kind
+  Done,         // probed; `modules` holds each module of the program's kind and each failed slot
   Unreachable,  // the device did not answer (or stopped answering during the probe)
   Stopped,      // the run was stopped while the device was probed
 };
@@ -66,7 +69,7 @@ struct DeviceOutcome {
   DeviceStatus status = DeviceStatus::Unreachable;
   std::string error;                   // why it is unreachable (one line)
   std::vector<int> otherSlots;         // slots holding modules of another kind
-  std::vector<ModuleOutcome> modules;  // in slot order
+  std::vector<ModuleOutcome> modules;  // in slot order, failed slots among them
   int requests = 0;                    // CIP requests sent to the device
   int connections = 0;                 // TCP connections opened to it
   std::chrono::system_clock::time_point finished;

@@ -102,7 +102,8 @@ TEST_F(CliCompareTest, UnreadableFilesAndUsageErrors) {
   };
   const Case cases[] = {
       {{"diff", a, missing}, 3, missing + " was not found.\n"},
-      {{"diff", missing, a, "--quiet"}, 3, ""},  // the exit status only
+      {{"diff", missing, a, "--quiet"}, 3, missing + " was not found.\n"},  // still told
+      {{"diff", "-", "-"}, 2, "diff reads standard input once: at most one of A and B may be -"},
       {{"diff", dir.Path("notes.lkw"), a}, 3, std::string(msg::kFileFormatError)},
       {{"diff", a}, 2, "B is required"},
       {{"diff"}, 2, "A is required"},

@@ -75,6 +75,32 @@ TEST_F(CliInputOutputTest, CommandsThatWriteRefuseAFileReadOnlyInPart) {
             "Number of Racks: 0 Name: Line_8 Options: 00000000 Cfg Id: ffffffff\r\n");
 }
 
+// diff, verify and report only read: they have no --force to advise.
+TEST_F(CliInputOutputTest, CommandsThatOnlyReadRefuseAFileReadOnlyInPartWithoutAdvisingForce) {
+  const std::string file = dir.Path("damaged.lkw");
+  test::WriteText(file, std::string(1, '\0') + SampleText());
+  const std::string good = dir.Write("good.lkw", SampleText());
+  const std::string finding =
+      file +
+      ":1: the header line matches its pattern only up to column 1; the fields from "
+      "there on are not read\n";
+  const std::pair<std::vector<std::string>, int> commands[] = {
+      {{"diff", file, good}, 3},
+      {{"verify", "--path", "ENET\\127.0.0.1:1\\Backplane\\3", file}, 3},
+      {{"report", file, "-o", dir.Path("io.html")}, 1},
+  };
+  for (const auto& [args, exitCode] : commands) {
+    SCOPED_TRACE(args[0]);
+    const auto run = Lookwell(args);
+    EXPECT_EQ(run.exitCode, exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, finding + file +
+                           " was not read as it is written (see above). Correct the "
+                           "file.\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("io.html")));
+}
+
 TEST_F(CliInputOutputTest, ShowAndSignatureTellTheFindingsAndGoOn) {
   const std::string file = dir.Path("odd.lkw");
   std::string text = SampleText();

@@ -4,9 +4,12 @@
 // failure leaves whole files and a manifest that says what happened, and
 // Ctrl+C stops with the same promise.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -319,6 +322,204 @@ TEST_F(PlantCommandsTest, CtrlCStopsWithWholeFilesAndAManifestOfWhatWasDone) {
   EXPECT_EQ(files, ok);
 }
 #endif
+
+TEST_F(PlantCommandsTest, ASlotProbeAnsweredWithAnErrorIsAFailureNeverNoModule) {
+  std::vector<std::string> plant = {"--chassis", "2"};
+  KrnsimProcess sim(plant, "127.0.4.1");
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const std::string devices = Devices(sim, {1, 2});
+  const std::string out = dir.Path("backup");
+  ASSERT_EQ(Lookwell({"backup", "--devices", devices, "--out", out}).exitCode, 0);
+
+  // Chassis 2's monitor now answers its identity with an error of the route
+  // (a time-out behind the bridge): it may be there, it was not seen.
+  sim.Stop();
+  plant.insert(plant.end(), {"--fault-chassis", "2", "--fail", "0x01:1+:0x01:0x0204"});
+  KrnsimProcess faulty(plant, "127.0.4.1", sim.Port());
+  ASSERT_TRUE(faulty.Start()) << faulty.error();
+  const std::string why = "slot probe: General Status 01; Extended Status 0204; ";
+
+  const std::string again = dir.Path("again");
+  ProgramRun run = Lookwell({"backup", "--devices", devices, "--out", again});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(ModulePath(sim, 2, 3) + ": failed: " + why), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 module saved in " + again +
+                         ", 1 failed; 2 devices: 0 unreachable, 0 without a KRN735-Monitor module"),
+            std::string::npos)
+      << run.err;
+  const auto rows = ManifestRows(again + "/manifest.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], ModulePath(sim, 2, 3));
+  EXPECT_EQ(rows[1][1] + rows[1][2] + rows[1][3], "");  // nothing of its identity was seen
+  EXPECT_EQ(rows[1][4].rfind("failed: " + why, 0), 0u) << rows[1][4];
+
+  // verify: the backup has not lost its module; the module was not read.
+  run = Lookwell({"verify", "--devices", devices, "--against", out});
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].rfind(ModulePath(sim, 1, 3) + ": same, ", 0), 0u);
+  EXPECT_EQ(lines[1].rfind(ModulePath(sim, 2, 3) + ": failed: " + why, 0), 0u) << lines[1];
+  EXPECT_EQ(run.out.find("missing"), std::string::npos);
+}
+
+TEST_F(PlantCommandsTest, VerifyCallsABackupTheReaderHadToGuessUnreadable) {
+  KrnsimProcess sim({"--chassis", "2"}, "127.0.4.1");
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const std::string devices = Devices(sim, {1, 2});
+  const std::string out = dir.Path("backup");
+  ASSERT_EQ(Lookwell({"backup", "--devices", devices, "--out", out}).exitCode, 0);
+  // As the command names it (with the system's separator).
+  const std::string backup =
+      platform::Utf8FromPath(platform::PathFromUtf8(out) / BackupName(sim, 1, 3, MonitorVariant()));
+  std::string text = FileText(backup);
+  const auto dlen = text.find("DLen: ");
+  ASSERT_NE(dlen, std::string::npos);
+  text.insert(dlen + 6, "x");
+  WriteText(backup, text);
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + dlen, '\n') + 1);
+
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> args = {"verify", "--devices", devices, "--against", out};
+    if (quiet) args.push_back("--quiet");
+    const ProgramRun run = Lookwell(args);
+    EXPECT_EQ(run.exitCode, 3);
+    const std::string unreadable =
+        ModulePath(sim, 1, 3) + ": backup unreadable: " + backup + ":" + line + ": ";
+    // --quiet: nothing on stdout, what could not be read still on stderr.
+    const std::string& told = quiet ? run.err : run.out;
+    EXPECT_EQ(told.rfind(unreadable, 0), 0u) << told;
+    EXPECT_EQ(told.find("differs"), std::string::npos) << told;
+    if (quiet) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.find(": same, "), std::string::npos) << run.err;
+    } else {
+      EXPECT_NE(run.out.find(ModulePath(sim, 2, 3) + ": same, "), std::string::npos);
+    }
+  }
+}
+
+// Windows: a link needs a privilege and a FIFO does not exist; the checks
+// there are the same ones, on reparse points and devices.
+#ifndef _WIN32
+TEST_F(PlantCommandsTest, OnlyRegularFilesOfTheFolderAreWritten) {
+  const ModuleVariant& variant = MonitorVariant();
+  KrnsimProcess sim({"--chassis", "1"}, "127.0.4.1");
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const std::string devices = Devices(sim, {1});
+  const std::string outside = dir.Write("outside.txt", "not to be replaced\n");
+  const std::string name = BackupName(sim, 1, 3, variant);
+
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& at)> plant;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"a link out of the folder", [&](const std::string& at) { fs::create_symlink(outside, at); },
+       " is a link"},
+      {"a link to /dev/null", [](const std::string& at) { fs::create_symlink("/dev/null", at); },
+       " is a link"},
+      {"a link to nothing yet",
+       [&](const std::string& at) { fs::create_symlink(dir.Path("new.lkw"), at); }, " is a link"},
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       " is not a regular file"},
+      {"a folder", [](const std::string& at) { fs::create_directory(at); },
+       " is not a regular file"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir.Path("out" + std::to_string(++number));
+    fs::create_directory(out);
+    const std::string at = out + "/" + name;
+    c.plant(at);
+    const auto status = fs::symlink_status(at);
+    const ProgramRun run = Lookwell({"backup", "--devices", devices, "--out", out});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(ModulePath(sim, 1, 3) + ": failed: " + name + c.result + "\n"),
+              std::string::npos)
+        << run.err;
+    const auto rows = ManifestRows(out + "/manifest.csv");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][4], "failed: " + name + c.result);
+    // What was there stays, and so does what a link names.
+    EXPECT_EQ(fs::symlink_status(at).type(), status.type());
+    EXPECT_EQ(FileText(outside), "not to be replaced\n");
+    EXPECT_FALSE(fs::exists(dir.Path("new.lkw")));
+  }
+
+  // A manifest that could not be written: the run does not start.
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo);
+    const std::string out = dir.Path(fifo ? "fifo-manifest" : "link-manifest");
+    fs::create_directory(out);
+    const std::string manifest = out + "/manifest.csv";
+    if (fifo)
+      ASSERT_EQ(::mkfifo(manifest.c_str(), 0600), 0);
+    else
+      fs::create_symlink(outside, manifest);
+    const ProgramRun run = Lookwell({"backup", "--devices", devices, "--out", out});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::string("backup: failed: manifest.csv ") +
+                           (fifo ? "is not a regular file" : "is a link") +
+                           "; nothing was sent. Remove it, or give --out another folder.\n");
+    EXPECT_EQ(FileText(outside), "not to be replaced\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++entries;
+    EXPECT_EQ(entries, 1u);
+  }
+}
+#endif
+
+TEST_F(PlantCommandsTest, SmallRefusalsSayWhatFailed) {
+  const std::string good = dir.Write("good.txt", "127.0.4.1:2222\n");
+  const std::string aFile = dir.Write("a-file", "");
+  const std::string big = dir.Path("big.txt");
+  const std::string huge = dir.Path("huge.txt");
+  WriteText(big, "");
+  fs::resize_file(big, (2u << 20));
+  WriteText(huge, "");
+  fs::resize_file(huge, (17u << 20));
+  const std::string tooLarge =
+      " is larger than 1048576 bytes and cannot be the file this command expects.\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // the start of stderr
+  };
+  const Case cases[] = {
+      {{"verify"}, 2, "verify needs --path P FILE, or --devices FILE --against DIR\n"},
+      {{"backup", "--devices", good, "--out", aFile},
+       1,
+       "The backup folder " + aFile + " cannot be created: it names a file\n"},
+      {{"backup", "--devices", good, "--out", aFile + "/sub"},
+       1,
+       "The backup folder " + aFile + "/sub cannot be created: "},
+      {{"backup", "--devices", dir.Path(), "--out", dir.Path("out")},
+       1,
+       dir.Path() + " is a folder, not a file.\n"},
+      {{"verify", "--devices", good, "--against", aFile},
+       3,
+       "The backup folder " + aFile + " is not a folder.\n"},
+      {{"backup", "--devices", big, "--out", dir.Path("out")}, 1, big + tooLarge},
+      {{"backup", "--devices", huge, "--out", dir.Path("out")}, 1, huge + tooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramRun run = Lookwell(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    // One message each; a reason where the system gives one.
+    if (c.err.back() == '\n' && c.exitCode != 2) {
+      EXPECT_EQ(run.err, c.err);
+    } else if (c.err.back() != '\n') {
+      EXPECT_GT(run.err.size(), c.err.size() + 1) << run.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.Path("out")));
+}
 
 TEST_F(PlantCommandsTest, DeviceListsAndFormsThatCannotBeUsedAreRefused) {
   const std::string good = dir.Write("good.txt", "127.0.4.1:2222\n");

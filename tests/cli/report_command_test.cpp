@@ -80,6 +80,24 @@ TEST_F(CliReportTest, HtmlIsTheCorePageOfTheFile) {
   }
 }
 
+TEST_F(CliReportTest, DashWritesTheHtmlToStandardOutput) {
+  const ModuleVariant& v = MonitorVariant();
+  const ConfigImage img = test::IoListFixture(v);
+  const std::string file = Write(v, img);
+  const std::string listing = dir.Listing();
+  const auto run = Run(v, {"report", file, "-o", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, IoReportHtml(BuildIoReport(img, v,
+                                                {.points = false,
+                                                 .moduleSlot = 0,
+                                                 .fileName = "plant." + v.fileExtension,
+                                                 .date = "2023-11-14 22:13 UTC"})));
+  EXPECT_EQ(dir.Listing(), listing);
+  EXPECT_NE(Run(v, {"report", "--help"}).out.find("- writes the HTML to standard output"),
+            std::string::npos);
+}
+
 TEST_F(CliReportTest, PointsAreWhatExportTagsWrites) {
   for (const ModuleVariant* v : kVariants) {
     SCOPED_TRACE(v->programName);

@@ -130,11 +130,15 @@ TEST(CliVerifyE2e, AModuleThatCannotBeReadEndsWithExit3AndItsReason) {
       const ProgramRun run = RunProgram("lookwell-cli", args);
       EXPECT_EQ(run.exitCode, 3);
       EXPECT_EQ(run.out, "");
-      // With --quiet the exit status alone tells.
-      if (quiet)
-        EXPECT_EQ(run.err, "");
-      else
-        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+      // --quiet keeps stdout empty; why it failed is still told.
+      EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+      // A module that could not be read is named, whatever its status says.
+      if (c.file == file) {
+        EXPECT_NE(run.err.find("\n" + c.path +
+                               ": the module could not be read, so nothing was compared.\n"),
+                  std::string::npos)
+            << run.err;
+      }
     }
   }
 }

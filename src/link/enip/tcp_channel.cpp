@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "link/enip/frame_assembler.h"
+#include "link/enip/name_lookup.h"
 #include "link/enip/socket_wait.h"
 
 namespace krn::enip {
@@ -12,7 +13,7 @@ namespace krn::enip {
 using asio::ip::tcp;
 
 struct TcpChannel::Impl {
-  Impl(std::string h, uint16_t p) : host(std::move(h)), port(p), socket(io), resolver(io) {}
+  Impl(std::string h, uint16_t p) : host(std::move(h)), port(p), socket(io) {}
 
   // Runs the started operation until its handler set `done` or the deadline
   // passed; on time-out the socket is closed and the aborted handlers drained.
@@ -23,7 +24,6 @@ struct TcpChannel::Impl {
     }
     if (done) return true;
     asio::error_code ignored;
-    resolver.cancel();
     socket.close(ignored);
     io.restart();
     io.run();
@@ -63,7 +63,6 @@ struct TcpChannel::Impl {
   uint16_t port;
   asio::io_context io;
   tcp::socket socket;
-  tcp::resolver resolver;
   FrameAssembler inbound;
   std::array<uint8_t, 4096> buffer{};
 };
@@ -85,24 +84,18 @@ ChannelResult TcpChannel::Connect(Clock::time_point deadline) {
       return {ChannelStatus::Error, std::string("cannot open a connection (") + e.what() + ")"};
     }
   }
+  // A name lookup keeps the deadline too.
+  const NameLookup found = LookUpHost(impl_->host, impl_->port, deadline);
+  if (found.timedOut) return {ChannelStatus::Timeout, {}};
+  if (found.error) return impl_->Failure(found.error);
+
   bool done = false;
   asio::error_code result;
-  tcp::resolver::results_type endpoints;
-  impl_->resolver.async_resolve(impl_->host, std::to_string(impl_->port),
-                                tcp::resolver::numeric_service,
-                                [&](asio::error_code ec, tcp::resolver::results_type found) {
-                                  result = ec;
-                                  endpoints = std::move(found);
-                                  done = true;
-                                });
-  if (!impl_->RunUntil(done, deadline)) return {ChannelStatus::Timeout, {}};
-  if (result) return impl_->Failure(result);
-
-  done = false;
-  asio::async_connect(impl_->socket, endpoints, [&](asio::error_code ec, const tcp::endpoint&) {
-    result = ec;
-    done = true;
-  });
+  asio::async_connect(impl_->socket, found.endpoints,
+                      [&](asio::error_code ec, const tcp::endpoint&) {
+                        result = ec;
+                        done = true;
+                      });
   if (!impl_->RunUntil(done, deadline)) return {ChannelStatus::Timeout, {}};
   if (result) return impl_->Failure(result);
   asio::error_code ignored;

@@ -1,0 +1,100 @@
+// The device list of the plant commands: one device a line, and never the
+// same device twice under another spelling, nor a line that could carry a
+// control character or an over-long name into a file name or the manifest.
+#include "link/device_list.h"
+
+#include <gtest/gtest.h>
+
+#include "link/address_forms.h"
+
+namespace krn {
+namespace {
+
+std::vector<std::string> Errors(const std::string& text) {
+  std::vector<PlantDevice> devices;
+  std::vector<std::string> errors;
+  ParseDeviceList(text, devices, errors);
+  return errors;
+}
+
+TEST(DeviceListTest, RefusesNumericFormsOtherThanFourPlainDecimals) {
+  const char* const forms[] = {"127.000.001.001", "0x7f.0.1.1", "0177.0.1.1",  "127.1",
+                               "2130706689",      "127.0.1.1.", "127.0.1.256", "0x7f000101:2222"};
+  for (const std::string form : forms) {
+    SCOPED_TRACE(form);
+    const auto errors = Errors("10.1.4.20\n" + form + "\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("line 2: \"" + form + "\" is not a plain IPv4 address", 0), 0u)
+        << errors[0];
+  }
+  // Names that only look numeric in part are names.
+  EXPECT_TRUE(Errors("plc-7.line4\n10.1.4.20\nabc.0x10\n").empty());
+}
+
+TEST(DeviceListTest, OneDeviceUnderTwoSpellingsIsRefused) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"[::1]:44818", "[0:0:0:0:0:0:0:1]"},
+      {"[2001:db8::1]:2222", "[2001:0DB8:0:0::0001]:2222"},
+      {"127.0.1.1", "[::ffff:127.0.1.1]:44818"},
+      {"127.0.1.1", "::ffff:7f00:101"},
+      {"plc7.example", "PLC7.example."},
+  };
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(second);
+    const auto errors = Errors(std::string(first) + "\n" + second + "\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "line 2: \"" + std::string(second) + "\" names the device of line 1 again");
+  }
+  EXPECT_TRUE(Errors("[::1]:1\n[::2]:1\n[fe80::1%eth0]:1\n[fe80::1%eth1]:1\n").empty());
+  EXPECT_EQ(Errors("[1::2::3]:1\n[12345::1]:1\n[::ffff:127.000.0.1]:1\n").size(), 3u);
+}
+
+TEST(DeviceListTest, ControlCharactersOtherThanTabAreRefused) {
+  // TAB separates like a blank; a list saved on Windows ends its lines in CR LF.
+  std::vector<PlantDevice> devices;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(ParseDeviceList("\t10.1.4.20\t# line 4\r\n10.1.4.21\r\n", devices, errors));
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].address, "10.1.4.20");
+  EXPECT_EQ(devices[1].address, "10.1.4.21");
+
+  for (const char control : {'\0', '\r', '\x1b', '\x7f', '\f'}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    const auto refused = Errors("10.1.4.20\n10.1.4.21" + std::string(1, control) + "x # y\n");
+    ASSERT_EQ(refused.size(), 1u);
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(control));
+    EXPECT_EQ(refused[0], "line 2: the control character " + std::string(code) +
+                              " cannot stand in a device list (blanks and TABs separate)");
+  }
+}
+
+TEST(DeviceListTest, HostNamesLongerThan200CharactersAreRefusedWithTheLine) {
+  const std::string longest(kMaxDeviceHostLength, 'h');
+  EXPECT_TRUE(Errors(longest + ":65535\n").empty());
+  for (const std::size_t length : {201u, 235u, 250u}) {
+    SCOPED_TRACE(length);
+    const auto errors = Errors("# plant\n" + std::string(length, 'h') + "\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "line 2: the host name is " + std::to_string(length) +
+                             " characters long; a backup's file name holds at most 200");
+  }
+}
+
+TEST(AddressFormsTest, CanonicalIpv6Text) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"::", "::"},
+      {"0:0:0:0:0:0:0:1", "::1"},
+      {"2001:DB8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
+      {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},
+      {"fe80::0001%eth0", "fe80::1%eth0"},
+      {"::ffff:10.1.4.20", "10.1.4.20"},
+  };
+  for (const auto& [text, canonical] : cases) EXPECT_EQ(CanonicalIpv6(text), canonical) << text;
+  for (const char* bad : {"", ":", ":::", "1:2:3:4:5:6:7:8:9", "1::2::3", "g::1", "::1%", "1:"})
+    EXPECT_FALSE(CanonicalIpv6(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace krn
