@@ -81,8 +81,9 @@ fi
 # documentation. The test library stays: the widget tests run under Wine. The third-party libraries that remain (zlib,
 # libpng, PCRE2, HarfBuzz, FreeType, double-conversion, md4c) are Qt's own
 # bundled copies, built with it.
+# A build that was stopped goes on where it stopped: the same options on the
+# same tree leave what was compiled in place.
 start=$(date +%s)
-rm -rf "$build"
 mkdir -p "$build"
 cmake -S "$source_dir" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64.cmake" \
@@ -112,9 +113,12 @@ cmake --install "$build"
 
 # Marks the prefix complete, with what it was built from; a later run and
 # the `windows` preset look for this file.
+# The processor time tells the cost apart from what else ran on the machine.
 seconds=$(($(date +%s) - start))
+cpu=$(times | sed -n 2p)
 {
   echo "qt6-base $host_version (Debian sources), static, MinGW-w64 $(x86_64-w64-mingw32-g++-posix -dumpversion)"
-  echo "built in ${seconds}s with $jobs jobs"
+  echo "built in ${seconds}s with $jobs jobs, processor time (user, system) $cpu"
+  echo "(the last run only, when an earlier one was stopped)"
 } >"$stamp"
-echo "Qt $version for Windows built in $prefix (${seconds}s, $(du -sh "$prefix" | cut -f1))"
+echo "Qt $version for Windows built in $prefix: ${seconds}s, processor time $cpu, $(du -sh "$prefix" | cut -f1)"
