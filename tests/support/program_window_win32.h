@@ -88,20 +88,22 @@ class ProgramWindow {
     HWND found;
   };
 
+  // A visible top-level window of the process, with a title and no owner
+  // (not a dialog of another window).
+  static BOOL CALLBACK Visit(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search->id || !::IsWindowVisible(window) || ::GetWindowTextLengthW(window) == 0 ||
+        ::GetWindow(window, GW_OWNER) != nullptr)
+      return TRUE;
+    search->found = window;
+    return FALSE;
+  }
+
   static HWND FindWindowOf(DWORD id) {
     Search search{id, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(data);
-          DWORD owner = 0;
-          ::GetWindowThreadProcessId(window, &owner);
-          if (owner != s->id || !::IsWindowVisible(window) || ::GetWindowTextLengthW(window) == 0 ||
-              ::GetWindow(window, GW_OWNER) != nullptr)
-            return TRUE;
-          s->found = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ::EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 
