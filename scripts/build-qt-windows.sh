@@ -12,8 +12,10 @@
 # The prefix is /var/cache/krn735/qt-mingw-VERSION (KRN_QT_WINDOWS_ROOT
 # changes /var/cache/krn735); the sources and the build tree sit beside it,
 # never in the checkout. A prefix that is complete (it holds the stamp this
-# script writes last) is left as it is and the script does nothing. It takes
-# about an hour and a half on two cores; .ci/run never starts it.
+# script writes last) is left as it is and the script does nothing. It
+# compiles about 1,000 files (some 45 minutes of processor time, so half an
+# hour or more on two idle cores, hours on a busy machine); .ci/run never
+# starts it.
 #
 # Static, not shared: each program stays one .exe that carries Qt, as the
 # command-line programs carry their C++ runtime, so the zip has no Qt DLLs or
