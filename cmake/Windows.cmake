@@ -21,3 +21,43 @@ if(CMAKE_CROSSCOMPILING)
   endforeach()
   include_directories(SYSTEM ${KRN_HOST_HEADERS})
 endif()
+
+# The desktop programs link a static Qt for Windows that
+# scripts/build-qt-windows.sh builds once per machine, outside the checkout,
+# from Debian's sources of the build machine's own Qt version. KRN_GUI=AUTO
+# (the windows preset) builds them when that Qt is complete, and leaves them
+# out otherwise; KRN_GUI=ON insists on it.
+if(CMAKE_CROSSCOMPILING)
+  set(KRN_QT_HOST_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake
+      CACHE PATH "The CMake files of the build machine's Qt (qt6-base-dev)")
+  set(KRN_QT_HOST_VERSION "")
+  set(version_file ${KRN_QT_HOST_CMAKE_DIR}/Qt6/Qt6ConfigVersionImpl.cmake)
+  if(EXISTS ${version_file})
+    file(STRINGS ${version_file} version_line REGEX "set\\(PACKAGE_VERSION \"")
+    string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" KRN_QT_HOST_VERSION "${version_line}")
+  endif()
+  set(KRN_QT_WINDOWS_PREFIX /var/cache/krn735/qt-mingw-${KRN_QT_HOST_VERSION}
+      CACHE PATH "Qt for Windows, as scripts/build-qt-windows.sh builds it")
+  set(qt_complete FALSE)
+  if(KRN_QT_HOST_VERSION AND EXISTS ${KRN_QT_WINDOWS_PREFIX}/krn735-complete)
+    set(qt_complete TRUE)
+  endif()
+  if(KRN_GUI STREQUAL "AUTO")
+    set(KRN_GUI ${qt_complete})
+    if(NOT qt_complete)
+      message(STATUS "No Qt for Windows in ${KRN_QT_WINDOWS_PREFIX}: lookwell.exe and "
+                     "pacewell.exe are left out (scripts/build-qt-windows.sh builds it)")
+    endif()
+  elseif(KRN_GUI AND NOT qt_complete)
+    message(FATAL_ERROR "No Qt for Windows in ${KRN_QT_WINDOWS_PREFIX} (host Qt "
+                        "'${KRN_QT_HOST_VERSION}'): run scripts/build-qt-windows.sh, or "
+                        "configure with -DKRN_GUI=OFF")
+  endif()
+  if(KRN_GUI)
+    # Qt's tools (moc, rcc, uic) are the build machine's, of the same version.
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR ${KRN_QT_HOST_CMAKE_DIR})
+    list(APPEND CMAKE_FIND_ROOT_PATH ${KRN_QT_WINDOWS_PREFIX})
+    list(APPEND CMAKE_PREFIX_PATH ${KRN_QT_WINDOWS_PREFIX})
+  endif()
+endif()

@@ -2,9 +2,11 @@
 # Makes the Windows zip (cpack in build-windows) and checks it as a user
 # would: unpacked into a fresh folder, its programs run under Wine from
 # another folder, the companions work on files there and, through the
-# zip's own krnsim on loopback, on a module. Needs a built windows preset
-# and a Wine (its path as the first argument; WINEPREFIX as set up by
-# run-windows-tests.sh).
+# zip's own krnsim on loopback, on a module. With the desktop programs, the
+# zip holds them, their help pages and the PDF renderer, they import no DLL
+# but Windows' own, and the companions write a PDF I/O list with the zip's
+# renderer. Needs a built windows preset and a Wine (its path as the first
+# argument; WINEPREFIX as set up by run-windows-tests.sh).
 set -eu
 cd "$(dirname "$0")/.."
 WINE=${1:-wine64}
@@ -25,8 +27,23 @@ for f in lookwell-cli.exe pacewell-cli.exe krnsim.exe; do
   [ -f "$bin/$f" ] || { echo "$zip: no bin/$f"; exit 1; }
 done
 [ -f "$bin/../README.txt" ] || { echo "$zip: no README.txt"; exit 1; }
-cd "$work/elsewhere"
 fail() { echo "zip check: $*"; exit 1; }
+desktop=""
+if [ -f build-windows/bin/lookwell.exe ]; then
+  desktop=" and the desktop programs"
+  for f in bin/lookwell.exe bin/pacewell.exe bin/krn-io-list-pdf.dll \
+    share/lookwell/help/Lookwell.htm share/pacewell/help/Pacewell.htm; do
+    [ -f "$bin/../$f" ] || fail "$zip: no $f"
+  done
+  grep -q 'bin\\lookwell.exe' "$bin/../README.txt" || fail "README.txt does not tell how to start Lookwell"
+  # Qt is inside the programs: only Windows' own DLLs are imported.
+  for f in lookwell.exe pacewell.exe krn-io-list-pdf.dll; do
+    foreign=$(x86_64-w64-mingw32-objdump -p "$bin/$f" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+      grep -viE '^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|winspool\.drv|winmm|ws2_32|imm32|dwmapi|uxtheme|version|netapi32|userenv|mpr|shlwapi|uuid|d3d9|d3d11|dxgi|dwrite|setupapi|wtsapi32|authz|msvcrt|api-ms-win-[a-z0-9-]*)\.dll$|winspool\.drv$' || true)
+    [ -z "$foreign" ] || fail "$f needs DLLs the zip does not hold: $foreign"
+  done
+fi
+cd "$work/elsewhere"
 # A program's stdout without the CR of its CR LF lines; its exit status.
 run() {
   rc=0
@@ -56,4 +73,8 @@ run "$bin/pacewell-cli.exe" autoconfig --path "$path" -o line.pcw --yes >/dev/nu
   fail "autoconfig"
 run "$bin/pacewell-cli.exe" show line.pcw | grep -q "Rack Address: 128" ||
   fail "show after autoconfig"
-echo "zip check: $zip runs from another folder (offline and against its krnsim on port $port)"
+if [ -n "$desktop" ]; then
+  run "$bin/pacewell-cli.exe" report line.pcw -o line.pdf >/dev/null 2>&1 || fail "PDF I/O list with the zip's renderer"
+  head -c 5 line.pdf | grep -q '%PDF-' || fail "the PDF I/O list is no PDF"
+fi
+echo "zip check: $zip runs from another folder (offline and against its krnsim on port $port)$desktop"

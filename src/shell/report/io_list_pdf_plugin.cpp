@@ -1,7 +1,8 @@
 // The PDF renderer module of the command-line companions (see
-// logix/pdf_renderer_abi.h). It brings its own Qt application on the
-// offscreen platform, so it needs no display, and keeps Qt's chatter off
-// the terminal: a failure is reported through the result.
+// logix/pdf_renderer_abi.h). It brings its own Qt application on a
+// platform without windows (offscreen; minimal on Windows), so it needs no
+// display, and keeps Qt's chatter off the terminal: a failure is reported
+// through the result.
 //
 // Qt's plugins come from Qt's installed folder only: QT_PLUGIN_PATH and
 // QT_QPA_PLATFORM_PLUGIN_PATH name folders whose libraries Qt would load into
@@ -48,12 +49,19 @@ QString InstalledPlugins() {
 
 bool Ready(std::string* error) {
   if (QCoreApplication::instance() != nullptr) return true;
+#ifdef _WIN32
+  // The Windows Qt is linked in statically, its minimal platform with it:
+  // there is no plugin folder to check.
+  (void)error;
+  return true;
+#else
   QString why;
   if (!krn::shell::LoadOffscreenPlatform(InstalledPlugins(), why)) {
     *error = why.toStdString();
     return false;
   }
   return true;
+#endif
 }
 
 }  // namespace
@@ -69,7 +77,14 @@ extern "C" Q_DECL_EXPORT bool KrnPrintDocumentPdfV1(const krn::PrintDocument* do
   std::unique_ptr<QGuiApplication> app;
   if (QCoreApplication::instance() == nullptr) {
     static int argc = 3;
-    static char program[] = "krn-io-list-pdf", option[] = "-platform", platform[] = "offscreen";
+#ifdef _WIN32
+    // Qt's offscreen platform on Windows finds no fonts; the minimal one
+    // uses the system's and, like it, opens no window.
+    static char platform[] = "minimal";
+#else
+    static char platform[] = "offscreen";
+#endif
+    static char program[] = "krn-io-list-pdf", option[] = "-platform";
     static char* argv[] = {program, option, platform, nullptr};
     const SetAside pluginPath("QT_PLUGIN_PATH");
     const SetAside platformPluginPath("QT_QPA_PLATFORM_PLUGIN_PATH");
