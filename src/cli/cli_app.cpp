@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/backup_history_hook.h"
 #include "cli/cli_context.h"
 #include "util/platform/console.h"
 
@@ -77,6 +78,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterCompareCommands(app, ctx);
   RegisterReportCommands(app, ctx);
   RegisterPlantCommands(app, ctx);
+  RegisterHistoryCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

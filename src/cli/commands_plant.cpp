@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+#include "cli/backup_history_hook.h"
 #include "cli/cli_context.h"
 #include "cli/cli_files.h"
 #include "config/atomic_file.h"
@@ -129,19 +130,26 @@ struct BackupArgs {
   int jobs = kDefaultPlantJobs;
 };
 
-void BackupCommand(CliContext& ctx, const BackupArgs& a) {
-  const auto devices = LoadDeviceList(ctx, a.devices, kExitRefused);
+// With a history hook, the files go where the hook says and the hook
+// records the run in place of manifest.csv.
+void BackupCommand(CliContext& ctx, const BackupArgs& a, BackupHistoryHook* history) {
+  const auto devices = LoadDeviceList(ctx, a.devices, history ? kExitUnreadable : kExitRefused);
   if (!devices) return;
+  std::string out = a.out;
   std::error_code ec;
-  fs::create_directories(platform::PathFromUtf8(a.out), ec);
-  if (!fs::is_directory(platform::PathFromUtf8(a.out), ec)) {
-    Refuse(ctx, "The backup folder " + a.out + " cannot be created" +
+  if (history) {
+    if (!history->Begin(ctx, *devices, out)) return;
+  } else {
+    fs::create_directories(platform::PathFromUtf8(a.out), ec);
+  }
+  if (!fs::is_directory(platform::PathFromUtf8(out), ec)) {
+    Refuse(ctx, "The backup folder " + out + " cannot be created" +
                     (ec ? ": " + ec.message() : std::string()));
     return;
   }
 
   const auto started = std::chrono::steady_clock::now();
-  PlantBackup backup(*devices, *ctx.variant, a.out);
+  PlantBackup backup(*devices, *ctx.variant, out);
   ProgressLine progress("backup", false);
   long requests = 0, connections = 0;
   backup.onDevice = [&](const DeviceOutcome& d) {
@@ -157,20 +165,24 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
       progress.Clear();
       std::fprintf(stderr, "%s: failed: %s\n", m.module.path.c_str(), m.text.c_str());
     }
+    if (history) {
+      progress.Clear();
+      history->DeviceDone(d);
+    }
   };
   platform::StopOnInterrupt stop;
   RunPlant(*devices, *ctx.variant, ctx.channels, backup, RunOptions(a.jobs, stop, progress));
   progress.Clear();
 
-  const std::string manifest =
-      platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
-  const bool manifestWritten = WriteTextFileForCommand(ctx, manifest, backup.ManifestText());
+  const std::string manifest = platform::Utf8FromPath(platform::PathFromUtf8(out) / kManifestName);
+  const bool manifestWritten =
+      history != nullptr || WriteTextFileForCommand(ctx, manifest, backup.ManifestText());
   const BackupCounts& c = backup.counts();
   std::string summary = "backup: ";
   if (stop.stopped())
     summary += "stopped after " + std::to_string(c.devicesDone) + " of " +
                Plural(devices->size(), "device") + "; ";
-  summary += Plural(c.modulesSaved, "module") + " saved in " + a.out + ", " +
+  summary += Plural(c.modulesSaved, "module") + " saved in " + out + ", " +
              std::to_string(c.modulesFailed) + " failed; " + Plural(c.devicesDone, "device") +
              ": " + std::to_string(c.devicesUnreachable) + " unreachable, " +
              std::to_string(c.devicesWithoutModule) + " without a " + ModuleName(*ctx.variant) +
@@ -178,6 +190,10 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
              Plural(static_cast<std::size_t>(connections), "connection") + " in " +
              Seconds(std::chrono::steady_clock::now() - started);
   std::fprintf(stderr, "%s\n", summary.c_str());
+  if (history) {
+    history->Finish(ctx, backup.ManifestText(), stop.stopped());
+    return;
+  }
   const bool allDone = c.devicesDone == devices->size() && c.devicesUnreachable == 0 &&
                        c.modulesFailed == 0 && c.stopped == 0;
   ctx.exitCode = manifestWritten && allDone ? kExitOk : kExitRefused;
@@ -427,11 +443,14 @@ void RegisterPlantCommands(CLI::App& app, CliContext& ctx) {
                     " on the listed devices as DIR/<host>-slot<N>." + ctx.variant->fileExtension +
                     ", with DIR/manifest.csv; only reads the modules");
   cmd->add_option("--devices", a->devices, kDevicesHelp)->required()->type_name("FILE");
-  cmd->add_option("--out", a->out, "Folder of the backups (made when missing)")
-      ->required()
-      ->type_name("DIR");
+  auto* out = cmd->add_option("--out", a->out, "Folder of the backups (made when missing)")
+                  ->type_name("DIR");
   AddJobsOption(*cmd, a->jobs);
-  cmd->callback([&ctx, a] { BackupCommand(ctx, *a); });
+  const auto history = AddHistoryBackupOptions(*cmd, ctx, out);
+  cmd->callback([&ctx, a, history] {
+    const std::unique_ptr<BackupHistoryHook> hook = history();
+    BackupCommand(ctx, *a, hook.get());
+  });
 }
 
 std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, CLI::Option* path,
