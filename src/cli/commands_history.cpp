@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_files.h"
@@ -73,8 +74,9 @@ std::string Who(const EditArgs& a) {
 }
 
 void AddSiteOption(CLI::App& command, EditArgs& a) {
-  command.add_option("--site", a.site,
-                     "The site's folder in the history (letters, digits, '.', '-', '_')")
+  command
+      .add_option("--site", a.site,
+                  "The site's folder in the history (letters, digits, '.', '-', '_')")
       ->type_name("NAME");
 }
 
@@ -82,11 +84,12 @@ void AddEditOptions(CLI::App& command, EditArgs& a, bool whyRequired) {
   AddSiteOption(command, a);
   command.add_option("--who", a.who, "Author of the commit (default: the user running it)")
       ->type_name("NAME");
-  auto* why = command.add_option("--why", a.why, "Why, one line, kept in the commit")
-                  ->type_name("TEXT");
+  auto* why =
+      command.add_option("--why", a.why, "Why, one line, kept in the commit")->type_name("TEXT");
   if (whyRequired) why->required();
-  command.add_option("--lock-wait", a.lockWait,
-                     "Seconds to wait while another run writes the history (default 0)")
+  command
+      .add_option("--lock-wait", a.lockWait,
+                  "Seconds to wait while another run writes the history (default 0)")
       ->check(CLI::Range(0.0, kMaxLockWait))
       ->type_name("S");
 }
@@ -161,8 +164,7 @@ void ReleaseCommand(CliContext& ctx, const ReleaseArgs& a) {
   if (!store) return;
   std::vector<std::string> lines;
   std::string id, error;
-  if (!ReleaseModules(*store, *ctx.variant, {a.site, Who(a), a.why}, a.modules, lines, id,
-                      error)) {
+  if (!ReleaseModules(*store, *ctx.variant, {a.site, Who(a), a.why}, a.modules, lines, id, error)) {
     Refuse(ctx, error);
     return;
   }
@@ -312,7 +314,74 @@ void HistoryCommand(CliContext& ctx, const HistoryArgs& a) {
   ctx.exitCode = kExitOk;
 }
 
+// --- verify --devices --against a history ----------------------------------
+
+// The files of the history's last run; a mutex keeps the workers' reads of
+// the one repository apart.
+class HistoryBackups : public VerifyBackups {
+ public:
+  HistoryBackups(std::unique_ptr<HistoryStore> store, std::string head, std::string site)
+      : store_(std::move(store)), head_(std::move(head)), site_(std::move(site)) {
+    files_ = store_->Files(head_, site_);
+  }
+  std::vector<std::string> Names() const override {
+    std::vector<std::string> names;
+    for (const auto& [name, blob] : files_) names.push_back(name);
+    return names;
+  }
+  bool Has(const std::string& name) const override { return files_.count(name) > 0; }
+  std::optional<std::string> Text(const std::string& name) const override {
+    const auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return store_->BlobText(it->second);
+  }
+  std::string Describe(const std::string& name) const override {
+    return store_->dir() + ": " + SitePath(site_, name);
+  }
+
+ private:
+  std::unique_ptr<HistoryStore> store_;
+  std::string head_;
+  std::string site_;
+  std::map<std::string, std::string> files_;
+  mutable std::mutex mutex_;
+};
+
 }  // namespace
+
+std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::string& against,
+                                                 const std::string& site, bool& failed) {
+  failed = false;
+  if (!site.empty()) {
+    if (const std::string fault = SiteNameFault(site); !fault.empty()) {
+      ctx.ui.Tell(fault);
+      failed = true;
+      return nullptr;
+    }
+  }
+  std::string error;
+  std::unique_ptr<HistoryStore> store = HistoryStore::OpenForReading(against, error);
+  // A folder that is no history, or a git repository that holds no run of
+  // this kind, is a folder of backups.
+  const auto head = store ? store->Head() : std::nullopt;
+  const bool history =
+      head && store->FileId(*head, SitePath(site, HistoryManifestName(*ctx.variant)));
+  if (history) return std::make_unique<HistoryBackups>(std::move(store), *head, site);
+  if (site.empty() && !(store && store->bare())) return nullptr;
+  ctx.ui.Tell("The history " + against + " holds no run of " +
+              (site.empty() ? std::string("this kind") : "site " + site) + " (no " +
+              SitePath(site, HistoryManifestName(*ctx.variant)) + ")");
+  failed = true;
+  return nullptr;
+}
+
+CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site) {
+  return verify
+      .add_option("--site", site,
+                  "The site's folder when --against names a plant history (plant form)")
+      ->type_name("NAME");
+}
 
 std::function<std::unique_ptr<BackupHistoryHook>()> AddHistoryBackupOptions(CLI::App& backup,
                                                                             CliContext& ctx,
@@ -351,7 +420,8 @@ void RegisterHistoryCommands(CLI::App& app, CliContext& ctx) {
 
   auto f = std::make_shared<ReleaseArgs>();
   auto* forget = app.add_subcommand(
-      "forget", "Remove a module taken out of the plant: its file and its release row, in a commit");
+      "forget",
+      "Remove a module taken out of the plant: its file and its release row, in a commit");
   forget->add_option("--history", f->history, "The plant history")->required()->type_name("DIR");
   forget->add_option("PATH", f->modules, "Module path or file name")->required()->expected(1);
   AddEditOptions(*forget, *f, true);

@@ -17,6 +17,20 @@ std::function<std::unique_ptr<BackupHistoryHook>()> AddHistoryBackupOptions(CLI:
   };
 }
 
+std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::string& against,
+                                                 const std::string& site, bool& failed) {
+  (void)against;
+  failed = !site.empty();
+  if (failed)
+    ctx.ui.Tell("--site names a site of a plant history; this build has no plant history");
+  return nullptr;
+}
+
+CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site) {
+  return verify.add_option("--site", site, "(plant histories are not in this build)")
+      ->type_name("NAME");
+}
+
 void RegisterHistoryCommands(CLI::App& app, CliContext& ctx) {
   (void)app;
   (void)ctx;

@@ -17,6 +17,7 @@
 #include "cli/cli_context.h"
 #include "cli/cli_files.h"
 #include "config/atomic_file.h"
+#include "config/configfile.h"
 #include "config/document.h"
 #include "link/device_list.h"
 #include "link/plant_backup.h"
@@ -227,18 +228,23 @@ struct VerifyCounts {
 // list order as soon as every device before it is done.
 class PlantVerify : public PlantTask {
  public:
+  // With `history`, the backups are the files of the history's last run.
   PlantVerify(const std::vector<PlantDevice>& devices, const ModuleVariant& variant,
-              std::string dir, bool quiet, ProgressLine& progress)
+              std::string dir, bool quiet, ProgressLine& progress,
+              const VerifyBackups* history = nullptr)
       : devices_(devices),
         variant_(variant),
         dir_(std::move(dir)),
         quiet_(quiet),
-        progress_(progress) {
+        progress_(progress),
+        history_(history) {
     IndexBackups();
   }
 
   bool BeforeRead(ModuleOutcome& outcome) override {
-    if (fs::exists(platform::PathFromUtf8(BackupPath(outcome.module)))) return true;
+    if (history_ ? history_->Has(BackupName(outcome.module))
+                 : fs::exists(platform::PathFromUtf8(BackupPath(outcome.module))))
+      return true;
     outcome.status = ModuleStatus::Done;
     outcome.verdict = kNoBackup;
     outcome.text = BackupName(outcome.module);
@@ -249,7 +255,16 @@ class PlantVerify : public PlantTask {
     ReasonUi ui;
     ConfigDocument backup(variant_, ui);
     const std::string path = BackupPath(outcome.module);
-    if (!backup.OpenConfiguration(path) || backup.LastFormatError()) {
+    if (history_) {
+      const auto text = history_->Text(BackupName(outcome.module));
+      ConfigImage saved;
+      if (!text || ReadConfigFile(*text, saved, variant_).formatError) {
+        outcome.verdict = kBackupUnreadable;
+        outcome.text = history_->Describe(BackupName(outcome.module)) + " could not be read";
+        return;
+      }
+      backup.Image() = saved;
+    } else if (!backup.OpenConfiguration(path) || backup.LastFormatError()) {
       outcome.verdict = kBackupUnreadable;
       outcome.text = ui.reason.empty() ? path + " could not be read" : ui.reason;
       return;
@@ -296,8 +311,11 @@ class PlantVerify : public PlantTask {
   void IndexBackups() {
     const std::string tail = "." + variant_.fileExtension;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(platform::PathFromUtf8(dir_), ec)) {
-      const std::string name = platform::Utf8FromPath(entry.path().filename());
+    std::vector<std::string> names;
+    if (history_) names = history_->Names();
+    for (const auto& entry : fs::directory_iterator(platform::PathFromUtf8(dir_), ec))
+      if (!history_) names.push_back(platform::Utf8FromPath(entry.path().filename()));
+    for (const std::string& name : names) {
       const auto mark = name.rfind("-slot");
       if (mark == std::string::npos || name.size() <= tail.size() ||
           name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -374,6 +392,7 @@ class PlantVerify : public PlantTask {
   std::string dir_;
   bool quiet_;
   ProgressLine& progress_;
+  const VerifyBackups* history_;
   std::map<std::string, std::set<int>> backups_;
   std::map<std::size_t, std::string> pending_;
   std::size_t nextToPrint_ = 0;
@@ -383,6 +402,7 @@ class PlantVerify : public PlantTask {
 struct PlantVerifyArgs {
   std::string devices;
   std::string against;
+  std::string site;  // in a plant history
   int jobs = kDefaultPlantJobs;
 };
 
@@ -397,9 +417,16 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
     return;
   }
 
+  bool failed = false;
+  const std::unique_ptr<VerifyBackups> history = OpenVerifyBackups(ctx, a.against, a.site, failed);
+  if (failed) {
+    ctx.exitCode = kExitUnreadable;
+    return;
+  }
+
   const auto started = std::chrono::steady_clock::now();
   ProgressLine progress("verify", quiet);
-  PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress);
+  PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress, history.get());
   platform::StopOnInterrupt stop;
   RunPlant(*devices, *ctx.variant, ctx.channels, verify, RunOptions(a.jobs, stop, progress));
   verify.PrintRest();
@@ -464,6 +491,7 @@ std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, C
                                   "Folder of the backups that `backup` saved (plant form)")
                       ->type_name("DIR");
   auto* jobs = AddJobsOption(verify, a->jobs);
+  AddVerifySiteOption(verify, a->site)->needs(devices);
   devices->needs(against)->excludes(path)->excludes(file);
   against->needs(devices);
   jobs->needs(devices);

@@ -121,8 +121,8 @@ std::string HistoryBackup::ModuleLines(const PlantDevice& device, const ModuleOu
       return path + ": failed: " + error + "\n";
     }
     changes_.push_back({SitePath(site_, name), blob});
-    const auto before = previous == headFiles_.end() ? std::nullopt
-                                                     : store_.BlobText(previous->second);
+    const auto before =
+        previous == headFiles_.end() ? std::nullopt : store_.BlobText(previous->second);
     const auto beforeImage = before ? Parse(*before, variant_) : std::nullopt;
     if (previous == headFiles_.end()) {
       ++counts_.added;

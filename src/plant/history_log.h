@@ -31,9 +31,9 @@ struct ModuleVersion {
   std::string id;
   int64_t time = 0;
   std::string who;
-  std::string why;  // the run's reason, or its summary when none was given
-  std::optional<uint32_t> cfgId;  // nullopt when the file was removed (forget)
-  bool first = false;             // no version before it
+  std::string why;                      // the run's reason, or its summary when none was given
+  std::optional<uint32_t> cfgId;        // nullopt when the file was removed (forget)
+  bool first = false;                   // no version before it
   std::vector<std::string> comparison;  // with the version before
 };
 

@@ -113,7 +113,8 @@ bool ReleaseModules(HistoryStore& store, const ModuleVariant& variant, const His
   std::map<std::string, ReleaseRow> rows;
   if (!LoadRows(store, *head, edit.site, rows, error)) return false;
   const std::map<std::string, std::string> files = store.Files(*head, edit.site);
-  const std::map<std::string, std::string> paths = PathsOfFiles(store, *head, variant, edit.site, rows);
+  const std::map<std::string, std::string> paths =
+      PathsOfFiles(store, *head, variant, edit.site, rows);
   std::vector<std::string> names;
   if (modules.empty()) {
     for (const auto& [name, blob] : files)

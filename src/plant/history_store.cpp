@@ -153,7 +153,8 @@ struct HistoryStore::Impl {
       }
       const auto& eb = it->second;
       if (ea.second != eb.second) return true;
-      if (ea.second ? TreesDiffer(&ea.first, &eb.first, true) : !git_oid_equal(&ea.first, &eb.first))
+      if (ea.second ? TreesDiffer(&ea.first, &eb.first, true)
+                    : !git_oid_equal(&ea.first, &eb.first))
         return true;
     }
     for (const auto& [name, eb] : entriesB)
@@ -256,7 +257,9 @@ std::unique_ptr<HistoryStore> HistoryStore::OpenForReading(const std::string& di
   return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(impl), dir));
 }
 
-bool HistoryStore::bare() const { return git_repository_is_bare(impl_->repo.get()) != 0; }
+bool HistoryStore::bare() const {
+  return git_repository_is_bare(impl_->repo.get()) != 0;
+}
 
 std::optional<std::string> HistoryStore::Head() const {
   git_oid oid;
@@ -394,8 +397,8 @@ bool HistoryStore::Commit(const std::vector<Change>& changes, const std::string&
   }
   const int offset = now->when.offset;
   const std::string stamp = who + " <> " + std::to_string(now->when.time) + " " +
-                            (offset < 0 ? "-" : "+") + Format("%02d%02d", std::abs(offset) / 60,
-                                                              std::abs(offset) % 60);
+                            (offset < 0 ? "-" : "+") +
+                            Format("%02d%02d", std::abs(offset) / 60, std::abs(offset) % 60);
   git_signature_free(now);
   git_signature* s = nullptr;
   if (git_signature_from_buffer(&s, stamp.c_str()) != 0) {

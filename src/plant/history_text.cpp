@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kReleaseHeader = "path,Cfg Id,who,time,why";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Exactly 8 hex digits, as the files write a Cfg Id.
@@ -74,7 +75,8 @@ std::string SiteNameFault(const std::string& site) {
   if (site.empty()) return "a site's name cannot be empty";
   if (site.front() == '.') return "a site's name cannot start with '.'";
   for (const char c : site) {
-    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    const bool plain =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
     if (!plain) return "a site's name holds only letters, digits, '.', '-' and '_'";
   }
   return {};

@@ -17,7 +17,9 @@ constexpr std::chrono::milliseconds kRetry{50};
 
 }  // namespace
 
-FileLock::~FileLock() { Release(); }
+FileLock::~FileLock() {
+  Release();
+}
 
 FileLock::Result FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait) {
   Release();
@@ -45,7 +47,8 @@ FileLock::Result FileLock::Acquire(const std::string& path, std::chrono::millise
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetry, deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kRetry, deadline - now));
   }
   ::close(fd);
   return Result::Busy;
