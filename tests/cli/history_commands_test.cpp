@@ -57,8 +57,8 @@ class HistoryCommandsTest : public CliTest {
   // A plant of `chassis` chassis, its FLASH kept in the test's folder so a
   // restart (same port) keeps what was downloaded.
   void StartPlant(int chassis, std::vector<std::string> extra = {}, uint16_t port = 0) {
-    std::vector<std::string> options = {"--chassis",   std::to_string(chassis), "--variant",
-                                        "both",        "--flash-dir",           dir.Path("flash")};
+    std::vector<std::string> options = {"--chassis", std::to_string(chassis), "--variant",
+                                        "both",      "--flash-dir",           dir.Path("flash")};
     options.insert(options.end(), extra.begin(), extra.end());
     sim = std::make_unique<KrnsimProcess>(options, "127.0." + std::to_string(kThird) + ".1", port);
     ASSERT_TRUE(sim->Start()) << sim->error();
@@ -126,8 +126,8 @@ TEST_F(HistoryCommandsTest, ThreeRunsGiveTheStatesCommitsAuthorsAndFiles) {
   EXPECT_EQ(lines[0], ModulePath(1) + ": same, not released");
   EXPECT_EQ(lines[1], ModulePath(2) + ": changed, not released");
   EXPECT_EQ(lines[2], "    KRN735-Monitor: name: \"Chassis2\" -> \"Changed\"");
-  const std::string cfgIdLine = "    Cfg Id: " + Hex(before.CfgId) + " -> " +
-                                Hex(Load(history + "/" + FileName(2)).CfgId);
+  const std::string cfgIdLine =
+      "    Cfg Id: " + Hex(before.CfgId) + " -> " + Hex(Load(history + "/" + FileName(2)).CfgId);
   EXPECT_EQ(lines[lines.size() - 2], cfgIdLine);
   EXPECT_EQ(lines.back(), ModulePath(3) + ": same, not released");
   EXPECT_NE(run.err.find("history: backup: 1 changed, 2 same (3 devices); commit "),
@@ -141,11 +141,12 @@ TEST_F(HistoryCommandsTest, ThreeRunsGiveTheStatesCommitsAuthorsAndFiles) {
                                                    "backup: 3 new (3 devices)"}));
   EXPECT_EQ(Git({"log", "--format=%an <%ae>"}).out, "Cy <>\nBo <>\nAnn Example <>\n");
   const std::string message = Git({"log", "-1", "--format=%B"}).out;
-  EXPECT_EQ(message.rfind("backup: 1 changed, 2 same (3 devices)\n\nline 4 rebuilt\n\n" +
-                              ModulePath(2) + "\n    KRN735-Monitor: name: \"Chassis2\" -> "
-                                              "\"Changed\"\n",
-                          0),
-            0u)
+  EXPECT_EQ(
+      message.rfind("backup: 1 changed, 2 same (3 devices)\n\nline 4 rebuilt\n\n" + ModulePath(2) +
+                        "\n    KRN735-Monitor: name: \"Chassis2\" -> "
+                        "\"Changed\"\n",
+                    0),
+      0u)
       << message;
   EXPECT_NE(message.find(cfgIdLine + "\n"), std::string::npos) << message;
   // The work tree is the last commit, CR LF and all; nothing else is in it.
@@ -153,11 +154,9 @@ TEST_F(HistoryCommandsTest, ThreeRunsGiveTheStatesCommitsAuthorsAndFiles) {
   EXPECT_EQ(Git({"ls-files"}).out, ".gitattributes\n" + FileName(1) + "\n" + FileName(2) + "\n" +
                                        FileName(3) + "\nmanifest-monitor.csv\n");
   // `git log -p` shows a backup as `show` does once the driver is set up.
-  const ProgramRun patch = Git({"-c", "diff.lookwell.textconv=" + ProgramPath("lookwell-cli") +
-                                          " show",
-                                "log", "-1", "-p"});
-  EXPECT_NE(patch.out.find("+KRN735-Monitor(Changed), Configuration Signature"),
-            std::string::npos)
+  const ProgramRun patch = Git(
+      {"-c", "diff.lookwell.textconv=" + ProgramPath("lookwell-cli") + " show", "log", "-1", "-p"});
+  EXPECT_NE(patch.out.find("+KRN735-Monitor(Changed), Configuration Signature"), std::string::npos)
       << patch.out;
 
   // history: a line per run; --changes leaves out the run without one.
@@ -180,8 +179,7 @@ TEST_F(HistoryCommandsTest, ThreeRunsGiveTheStatesCommitsAuthorsAndFiles) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(lines[1], "    KRN735-Monitor: name: \"Chassis2\" -> \"Changed\"");
-  EXPECT_NE(lines.back().find("  Ann Example  Cfg Id: " + Hex(before.CfgId) +
-                                         "  commissioning"),
+  EXPECT_NE(lines.back().find("  Ann Example  Cfg Id: " + Hex(before.CfgId) + "  commissioning"),
             std::string::npos)
       << run.out;
   run = Lookwell({"history", "--history", history, FileName(2), "--show", first});
@@ -217,8 +215,8 @@ TEST_F(HistoryCommandsTest, AModuleNotReadKeepsItsLastFileAndOneGoneIsMissing) {
   EXPECT_EQ(Summaries().front(), "backup: 1 new, 1 missing, 1 unreachable (2 devices)");
   // Both keep their last files, in the work tree and the commit.
   EXPECT_EQ(FileText(history + "/" + FileName(2)), kept);
-  EXPECT_EQ(Git({"ls-files"}).out, ".gitattributes\n" + FileName(1) + "\n" + FileName(1, 5) +
-                                       "\n" + FileName(2) + "\nmanifest-monitor.csv\n");
+  EXPECT_EQ(Git({"ls-files"}).out, ".gitattributes\n" + FileName(1) + "\n" + FileName(1, 5) + "\n" +
+                                       FileName(2) + "\nmanifest-monitor.csv\n");
   // Nothing changed, but chassis 2 cannot be read: exit 3.
   const std::string one = dir.Write("two.txt", Address(2) + "\n");
   const ProgramRun second =
@@ -276,8 +274,7 @@ TEST_F(HistoryCommandsTest, AReleaseThenTheDriftFromItThenAModuleForgotten) {
   EXPECT_EQ(with({"release", ModulePath(2), "--why", "x"}, edit).exitCode, 1);
   EXPECT_EQ(with({"release", "ENET\\h", "--why", "x"}, edit).exitCode, 1);
   EXPECT_EQ(with({"release"}, edit).exitCode, 2);  // no reason
-  EXPECT_EQ(with({"forget", ModulePath(1), "--why", "x", "--site", "../x"},
-                 {"--history", history})
+  EXPECT_EQ(with({"forget", ModulePath(1), "--why", "x", "--site", "../x"}, {"--history", history})
                 .exitCode,
             2);
   EXPECT_EQ(Backup({"--out", dir.Path("out")}).exitCode, 2);
@@ -325,8 +322,8 @@ TEST_F(HistoryCommandsTest, TwoRunsAtOnceWaitForEachOtherOrRefuse) {
   // Each device takes about 45 requests x 40 ms.
   StartPlant(2, {"--latency", "40"});
   ChildProcess first;
-  ASSERT_TRUE(first.Start("lookwell-cli", {"backup", "--devices", devices, "--history", history,
-                                           "--who", "first"}));
+  ASSERT_TRUE(first.Start(
+      "lookwell-cli", {"backup", "--devices", devices, "--history", history, "--who", "first"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ProgramRun run = Backup({"--who", "refused"});
   EXPECT_EQ(run.exitCode, 3);

@@ -2,11 +2,12 @@
 // line, line ends between work tree and repository, backup names and module
 // paths, the release file, a commit's reason, and the names and days the
 // commands take.
+#include "plant/history_text.h"
+
 #include <gtest/gtest.h>
 
 #include "config/module_variant.h"
 #include "plant/history_log.h"
-#include "plant/history_text.h"
 
 namespace krn {
 namespace {
@@ -77,8 +78,8 @@ TEST(HistoryTextTest, ACommitGivesItsReasonOnlyAsAParagraphOfOneLine) {
   EXPECT_EQ(CommitWhy("backup: 1 changed (1 device)\n\nnew bridge\n\nENET\\h\\Backplane\\3\n"
                       "    Cfg Id: 1 -> 2\n"),
             "new bridge");
-  EXPECT_EQ(CommitWhy("backup: 1 changed (1 device)\n\nENET\\h\\Backplane\\3\n    Cfg Id: 1 -> 2\n"),
-            "");
+  EXPECT_EQ(
+      CommitWhy("backup: 1 changed (1 device)\n\nENET\\h\\Backplane\\3\n    Cfg Id: 1 -> 2\n"), "");
   EXPECT_EQ(CommitWhy("backup: no change (1 device)\n"), "");
   EXPECT_EQ(CommitWhy("forget: ENET\\h\\Backplane\\3\n\ntaken out\n"), "taken out");
   EXPECT_EQ(CommitSummary("release: 2 modules\n\nok\n"), "release: 2 modules");
