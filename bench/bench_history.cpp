@@ -10,7 +10,7 @@
 //     256-module plant (written through the history store, one module
 //     changed every tenth run), median of R whole-process runs, goal 1 s.
 //
-//   build/bin/bench_history [--runs R] [--chassis N ...]
+//   build/bin/bench_history [--runs R] [--chassis N ...] [--long-history 0|1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "config/configfile.h"
+#include "config/image.h"
 #include "link/plant_backup.h"
 #include "measured_run.h"
 #include "plant/history_store.h"
 #include "plant/history_text.h"
-#include "config/image.h"
 #include "support/krnsim_process.h"
 
 namespace {
@@ -93,11 +93,12 @@ void RunPlant(int chassis, int runs) {
   }
   std::printf("%d chassis, jobs %d, latency %d ms (%d runs each, in turns; %d bad exits)\n",
               chassis, kJobs, kLatencyMs, runs, exits);
-  std::printf("  first --history run (every module new): %.2f s, peak %ld KiB\n",
-              first.wallSeconds, first.maxRssKb);
-  std::printf("  --out %.2f s, --history %.2f s (medians); added by the history %.3f s "
-              "(median of the pairs; goal <= 0.3 s)\n",
-              Median(out), Median(hist), Median(added));
+  std::printf("  first --history run (every module new): %.2f s, peak %ld KiB\n", first.wallSeconds,
+              first.maxRssKb);
+  std::printf(
+      "  --out %.2f s, --history %.2f s (medians); added by the history %.3f s "
+      "(median of the pairs; goal <= 0.3 s)\n",
+      Median(out), Median(hist), Median(added));
   std::printf("  peak memory: --out %ld KiB, --history %ld KiB\n", outRss, histRss);
   std::printf("  an unchanged run grows .git by %.1f KB (median; goal <= 50 KB)\n",
               Median(growth) / 1000.0);
@@ -143,12 +144,13 @@ bool WriteLongHistory(const std::string& dir, int count, int modules, std::strin
       file((run / 10) % 16, "Run_" + std::to_string(run));
     std::string manifest = krn::ManifestHeader();
     for (int n = 0; n < modules; ++n)
-      manifest += "ENET\\" + names[static_cast<std::size_t>(n)] + ",CLX-KRN735-MON,00735003,"
-                  "82931b3d,ok,2026-05-01T12:" + std::to_string(10 + run % 50) + ":00Z\r\n";
+      manifest += "ENET\\" + names[static_cast<std::size_t>(n)] +
+                  ",CLX-KRN735-MON,00735003,"
+                  "82931b3d,ok,2026-05-01T12:" +
+                  std::to_string(10 + run % 50) + ":00Z\r\n";
     changes.push_back({krn::HistoryManifestName(variant), store->WriteText(manifest, error)});
     std::string id;
-    if (!store->Commit(changes, "bench", "backup: run " + std::to_string(run) + "\n", id,
-                       error)) {
+    if (!store->Commit(changes, "bench", "backup: run " + std::to_string(run) + "\n", id, error)) {
       std::printf("history: %s\n", error.c_str());
       return false;
     }
@@ -172,10 +174,11 @@ void RunLongHistory(int runs) {
     walls.push_back(last.wallSeconds);
     rss = std::max(rss, last.maxRssKb);
   }
-  std::printf("history PATH in 1,000 runs of 256 modules (written in %.1f s, .git %.1f MB): "
-              "%.3f s median of %zu (goal <= 1 s), peak %ld KiB, exit %d\n",
-              written, static_cast<double>(FolderBytes(history + "/.git")) / 1e6, Median(walls),
-              walls.size(), rss, last.exitCode);
+  std::printf(
+      "history PATH in 1,000 runs of 256 modules (written in %.1f s, .git %.1f MB): "
+      "%.3f s median of %zu (goal <= 1 s), peak %ld KiB, exit %d\n",
+      written, static_cast<double>(FolderBytes(history + "/.git")) / 1e6, Median(walls),
+      walls.size(), rss, last.exitCode);
   std::fflush(stdout);
 }
 
@@ -183,14 +186,16 @@ void RunLongHistory(int runs) {
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool longHistory = true;
   std::vector<int> plants;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (name == "--chassis") plants.push_back(std::max(1, std::atoi(argv[i + 1])));
+    if (name == "--long-history") longHistory = std::atoi(argv[i + 1]) != 0;
   }
   if (plants.empty()) plants = {256, 1024};
-  RunLongHistory(runs);
+  if (longHistory) RunLongHistory(runs);
   for (const int chassis : plants) RunPlant(chassis, runs);
   return 0;
 }

@@ -45,7 +45,7 @@ inline std::string ReadWhole(const std::string& path) {
 // Runs a program of the build with stdout and stderr in files; wall time and
 // peak memory from the kernel's accounting of the finished child.
 inline Measured RunMeasured(const std::string& program, const std::vector<std::string>& args,
-                     const TempDir& dir) {
+                            const TempDir& dir) {
   Measured m;
   std::vector<std::string> words{krn::test::ProgramPath(program)};
   words.insert(words.end(), args.begin(), args.end());

@@ -16,6 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kIndent = "    ";
+// Far above what the largest configuration's file takes; the file the run
+// has just written is read back within it.
+constexpr std::size_t kMaxBackupFileSize = 1u << 18;
 
 std::string ModuleName(const ModuleVariant& variant) {
   return "KRN735-" + variant.modeWord + " module";
@@ -100,8 +103,9 @@ std::string HistoryBackup::ModuleLines(const PlantDevice& device, const ModuleOu
   const std::string name = BackupFileName(device, m.module.slot, variant_);
   const std::string file = platform::Utf8FromPath(platform::PathFromUtf8(folder_) / name);
   std::string text;
-  const FileStatus read = ReadFileHead(file, text, kMaxInputFileSize);
-  const std::optional<ConfigImage> image = read.ok() ? Parse(text, variant_) : std::nullopt;
+  const FileStatus read = ReadFileHead(file, text, kMaxBackupFileSize);
+  const std::optional<ConfigImage> image =
+      read.ok() && text.size() <= kMaxBackupFileSize ? Parse(text, variant_) : std::nullopt;
   if (!image) {
     ++counts_.failed;
     return path + ": failed: " +
