@@ -13,6 +13,7 @@
 #include "cli/cli_fixture.h"
 #include "support/config_builder.h"
 #include "support/krnsim_process.h"
+#include "util/platform/file_lock.h"
 
 namespace krn::test {
 namespace {
@@ -322,9 +323,18 @@ TEST_F(HistoryCommandsTest, TwoRunsAtOnceWaitForEachOtherOrRefuse) {
   // Each device takes about 45 requests x 40 ms.
   StartPlant(2, {"--latency", "40"});
   ChildProcess first;
-  ASSERT_TRUE(first.Start(
-      "lookwell-cli", {"backup", "--devices", devices, "--history", history, "--who", "first"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(first.Start("lookwell-cli", {"backup", "--devices", devices, "--history", history,
+                                           "--who", "first", "--lock-wait", "60"}));
+  // Until the first run holds the history's lock (it waits while the test
+  // looks).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (platform::FileLock probe;; probe.Release()) {
+    const auto result =
+        probe.Acquire(history + "/.git/krn735-history.lock", std::chrono::milliseconds(0));
+    if (result == platform::FileLock::Result::Busy) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ProgramRun run = Backup({"--who", "refused"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find("is being written by another run (waited 0 s; --lock-wait"),
