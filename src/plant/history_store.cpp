@@ -199,7 +199,7 @@ std::unique_ptr<HistoryStore> HistoryStore::OpenForWriting(const std::string& di
     case platform::FileLock::Result::Busy:
       if (busy != nullptr) *busy = true;
       error = "The history " + dir + " is being written by another run (waited " +
-              std::to_string(lockWait.count() / 1000) +
+              Format("%g", static_cast<double>(lockWait.count()) / 1000) +
               " s; --lock-wait SECONDS waits longer). Nothing was read or written.";
       return nullptr;
     case platform::FileLock::Result::Failed:
