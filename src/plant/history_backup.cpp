@@ -78,6 +78,7 @@ bool HistoryBackup::PrepareFolder(std::string& folder, std::string& error) {
   }
   folder = platform::Utf8FromPath(path);
   folder_ = folder;
+  HistoryStore::ClearStaleTemporaries(folder);
   return true;
 }
 

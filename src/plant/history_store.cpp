@@ -75,6 +75,13 @@ void ClearStaleLocks(const fs::path& gitdir) {
   }
 }
 
+bool IsStaleTemporary(const std::string& name) {
+  if (name.size() < 2 || name.front() != '.') return false;
+  for (const char* kind : {".lkw.tmp", ".pcw.tmp", ".csv.tmp", ".gitattributes.tmp"})
+    if (name.find(kind) != std::string::npos) return true;
+  return false;
+}
+
 bool LooksBare(const fs::path& dir) {
   std::error_code ec;
   return !fs::exists(dir / ".git", ec) && fs::exists(dir / "HEAD", ec) &&
@@ -164,6 +171,16 @@ struct HistoryStore::Impl {
   }
 };
 
+void HistoryStore::ClearStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(platform::PathFromUtf8(folder), ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && !it->is_symlink(ec) &&
+        IsStaleTemporary(platform::Utf8FromPath(it->path().filename())))
+      fs::remove(it->path(), ec);
+  }
+}
+
 HistoryStore::HistoryStore(std::unique_ptr<Impl> impl, std::string dir)
     : impl_(std::move(impl)), dir_(std::move(dir)) {}
 HistoryStore::~HistoryStore() = default;
@@ -223,6 +240,7 @@ std::unique_ptr<HistoryStore> HistoryStore::OpenForWriting(const std::string& di
   }
   impl->repo.reset(repo);
   ClearStaleLocks(gitdir);
+  ClearStaleTemporaries(dir);
   // A killed run may have left files it read but never committed: the work
   // tree goes back to the last commit before anything else is read.
   if (!git_repository_head_unborn(repo)) {

@@ -44,6 +44,11 @@ class HistoryStore {
   // For reading: an existing repository, with a work tree or bare.
   static std::unique_ptr<HistoryStore> OpenForReading(const std::string& dir, std::string& error);
 
+  // Removes the temporary files a killed run's atomic saves left in
+  // `folder` (".<name>.tmp..." beside a backup, a manifest or a release
+  // file); they never became a file of the history.
+  static void ClearStaleTemporaries(const std::string& folder);
+
   const std::string& dir() const { return dir_; }
   bool bare() const;
 

@@ -367,9 +367,11 @@ TEST_F(HistoryCommandsTest, ARunKilledAtAnyMomentLeavesAValidHistoryAndTheNextRu
     run.Wait();
     ExpectValid();
   }
-  // Lock files a killed writer leaves behind are cleared by the next run.
+  // Lock files a killed writer leaves behind, and the temporary file of a
+  // save it did not finish, are cleared by the next run.
   WriteText(history + "/.git/index.lock", "");
   WriteText(history + "/.git/refs/heads/main.lock", "");
+  WriteText(history + "/." + FileName(2) + ".tmp1a2b3c", "Number of Racks: 1");
   const ProgramRun next = Backup({"--jobs", "3"});
   EXPECT_TRUE(next.exitCode == 0 || next.exitCode == 1) << next.err;
   ExpectValid();
