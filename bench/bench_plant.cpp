@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "link/chassis_browse.h"
+#include "measured_run.h"
 #include "support/krnsim_process.h"
 #include "support/temp_dir.h"
 
@@ -38,61 +39,10 @@ extern char** environ;
 
 namespace {
 
+using krn::bench::Measured;
+using krn::bench::RunMeasured;
 using krn::test::KrnsimProcess;
 using krn::test::TempDir;
-
-struct Measured {
-  int exitCode = -1;
-  double wallSeconds = 0;
-  long maxRssKb = 0;
-  std::string err;
-};
-
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-// Runs a program of the build with stdout and stderr in files; wall time and
-// peak memory from the kernel's accounting of the finished child.
-Measured RunMeasured(const std::string& program, const std::vector<std::string>& args,
-                     const TempDir& dir) {
-  Measured m;
-  std::vector<std::string> words{krn::test::ProgramPath(program)};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string errPath = dir.Path("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = -1;
-  const auto start = std::chrono::steady_clock::now();
-  const int rc = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    m.err = "cannot start " + words[0] + ": " + std::strerror(rc);
-    return m;
-  }
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  m.maxRssKb = usage.ru_maxrss;
-  m.err = ReadWhole(errPath);
-  return m;
-}
 
 // "... 11520 requests over 256 connections ..." from backup's summary.
 long RequestsSent(const std::string& summary) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/backup_history_hook.h"
 #include "cli/cli_context.h"
 #include "util/platform/console.h"
 
@@ -76,6 +77,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterCompareCommands(app, ctx);
   RegisterReportCommands(app, ctx);
   RegisterPlantCommands(app, ctx);
+  RegisterHistoryCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

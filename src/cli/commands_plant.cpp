@@ -13,9 +13,11 @@
 #include <memory>
 #include <set>
 
+#include "cli/backup_history_hook.h"
 #include "cli/cli_context.h"
 #include "cli/cli_files.h"
 #include "config/atomic_file.h"
+#include "config/configfile.h"
 #include "config/document.h"
 #include "config/read_findings.h"
 #include "link/device_list.h"
@@ -167,21 +169,28 @@ struct BackupArgs {
   int jobs = kDefaultPlantJobs;
 };
 
-void BackupCommand(CliContext& ctx, const BackupArgs& a) {
-  const auto devices = LoadDeviceList(ctx, a.devices, kExitRefused);
+// With a history hook, the files go where the hook says and the hook
+// records the run in place of manifest.csv.
+void BackupCommand(CliContext& ctx, const BackupArgs& a, BackupHistoryHook* history) {
+  const auto devices = LoadDeviceList(ctx, a.devices, history ? kExitUnreadable : kExitRefused);
   if (!devices) return;
-  if (!MakeBackupFolder(ctx, a.out)) return;
-  const std::string manifest =
-      platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
-  // A manifest that could not be written would leave the run untold.
-  if (const FileStatus status = CheckRegularFileTarget(manifest); !status.ok()) {
+  std::string out = a.out;
+  if (history) {
+    if (!history->Begin(ctx, *devices, out)) return;
+  } else if (!MakeBackupFolder(ctx, a.out)) {
+    return;
+  } else if (const std::string manifest =
+                 platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
+             // A manifest that could not be written would leave the run untold.
+             const FileStatus status = CheckRegularFileTarget(manifest);
+             !status.ok()) {
     Refuse(ctx, "backup: failed: " + BackupFileErrorText(status, kManifestName, manifest) +
                     "; nothing was sent. Remove it, or give --out another folder.");
     return;
   }
 
   const auto started = std::chrono::steady_clock::now();
-  PlantBackup backup(*devices, *ctx.variant, a.out);
+  PlantBackup backup(*devices, *ctx.variant, out);
   ProgressLine progress("backup", false);
   long requests = 0, connections = 0;
   backup.onDevice = [&](const DeviceOutcome& d) {
@@ -197,18 +206,24 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
       progress.Clear();
       std::fprintf(stderr, "%s: failed: %s\n", m.module.path.c_str(), m.text.c_str());
     }
+    if (history) {
+      progress.Clear();
+      history->DeviceDone(d);
+    }
   };
   platform::StopOnInterrupt stop;
   RunPlant(*devices, *ctx.variant, ctx.channels, backup, RunOptions(a.jobs, stop, progress));
   progress.Clear();
 
-  const bool manifestWritten = WriteManifest(ctx, manifest, backup.ManifestText());
+  const std::string manifest = platform::Utf8FromPath(platform::PathFromUtf8(out) / kManifestName);
+  const bool manifestWritten =
+      history != nullptr || WriteManifest(ctx, manifest, backup.ManifestText());
   const BackupCounts& c = backup.counts();
   std::string summary = "backup: ";
   if (stop.stopped())
     summary += "stopped after " + std::to_string(c.devicesDone) + " of " +
                Plural(devices->size(), "device") + "; ";
-  summary += Plural(c.modulesSaved, "module") + " saved in " + a.out + ", " +
+  summary += Plural(c.modulesSaved, "module") + " saved in " + out + ", " +
              std::to_string(c.modulesFailed) + " failed; " + Plural(c.devicesDone, "device") +
              ": " + std::to_string(c.devicesUnreachable) + " unreachable, " +
              std::to_string(c.devicesWithoutModule) + " without a " + ModuleName(*ctx.variant) +
@@ -216,6 +231,10 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a) {
              Plural(static_cast<std::size_t>(connections), "connection") + " in " +
              Seconds(std::chrono::steady_clock::now() - started);
   std::fprintf(stderr, "%s\n", summary.c_str());
+  if (history) {
+    history->Finish(ctx, backup.ManifestText(), stop.stopped());
+    return;
+  }
   const bool allDone = c.devicesDone == devices->size() && c.devicesUnreachable == 0 &&
                        c.modulesFailed == 0 && c.stopped == 0;
   ctx.exitCode = manifestWritten && allDone ? kExitOk : kExitRefused;
@@ -249,18 +268,23 @@ struct VerifyCounts {
 // list order as soon as every device before it is done.
 class PlantVerify : public PlantTask {
  public:
+  // With `history`, the backups are the files of the history's last run.
   PlantVerify(const std::vector<PlantDevice>& devices, const ModuleVariant& variant,
-              std::string dir, bool quiet, ProgressLine& progress)
+              std::string dir, bool quiet, ProgressLine& progress,
+              const VerifyBackups* history = nullptr)
       : devices_(devices),
         variant_(variant),
         dir_(std::move(dir)),
         quiet_(quiet),
-        progress_(progress) {
+        progress_(progress),
+        history_(history) {
     IndexBackups();
   }
 
   bool BeforeRead(ModuleOutcome& outcome) override {
-    if (fs::exists(platform::PathFromUtf8(BackupPath(outcome.module)))) return true;
+    if (history_ ? history_->Has(BackupName(outcome.module))
+                 : fs::exists(platform::PathFromUtf8(BackupPath(outcome.module))))
+      return true;
     outcome.status = ModuleStatus::Done;
     outcome.verdict = kNoBackup;
     outcome.text = BackupName(outcome.module);
@@ -272,23 +296,43 @@ class PlantVerify : public PlantTask {
     ConfigDocument backup(variant_, ui);
     backup.tellWhereReadingStopped = false;
     const std::string path = BackupPath(outcome.module);
-    if (!backup.OpenConfiguration(path)) {
+    // The findings of a backup the reader had to guess or cut: no baseline to compare with.
+    auto unreadableFindings = [&](const std::string& file, const ReadFindings& findings) {
+      outcome.verdict = kBackupUnreadable;
+      outcome.text = FindingLine(file, findings.front());
+      for (std::size_t i = 1; i < findings.size() && i < kMaxFindingsShown; ++i)
+        outcome.details.push_back(FindingLine(file, findings[i]));
+      if (findings.size() > kMaxFindingsShown)
+        outcome.details.push_back(std::to_string(findings.size() - kMaxFindingsShown) +
+                                  " more findings are not shown");
+    };
+    if (history_) {
+      const std::string name = BackupName(outcome.module);
+      const auto text = history_->Text(name);
+      ConfigImage saved;
+      const ReadResult read = text ? ReadConfigFile(*text, saved, variant_) : ReadResult{};
+      if (text && !read.formatError && !read.findings.empty()) {
+        unreadableFindings(history_->Describe(name), read.findings);
+        return;
+      }
+      if (!text || read.formatError) {
+        outcome.verdict = kBackupUnreadable;
+        outcome.text = history_->Describe(name) + " could not be read";
+        return;
+      }
+      backup.Image() = saved;
+    } else if (!backup.OpenConfiguration(path)) {
       outcome.verdict = kBackupUnreadable;
       outcome.text = ui.reason.empty() ? path + " could not be read" : OneLineText(ui.reason);
       return;
     }
-    // A backup the reader had to guess or cut is no baseline to compare with.
-    if (const ReadFindings& findings = backup.LastReadFindings(); !findings.empty()) {
-      outcome.verdict = kBackupUnreadable;
-      outcome.text = FindingLine(path, findings.front());
-      for (std::size_t i = 1; i < findings.size() && i < kMaxFindingsShown; ++i)
-        outcome.details.push_back(FindingLine(path, findings[i]));
-      if (findings.size() > kMaxFindingsShown)
-        outcome.details.push_back(std::to_string(findings.size() - kMaxFindingsShown) +
-                                  " more findings are not shown");
-      return;
+    if (!history_) {
+      if (const ReadFindings& findings = backup.LastReadFindings(); !findings.empty()) {
+        unreadableFindings(path, findings);
+        return;
+      }
     }
-    if (backup.LastFormatError()) {
+    if (!history_ && backup.LastFormatError()) {
       outcome.verdict = kBackupUnreadable;
       outcome.text = ui.reason.empty() ? path + " could not be read" : OneLineText(ui.reason);
       return;
@@ -335,8 +379,11 @@ class PlantVerify : public PlantTask {
   void IndexBackups() {
     const std::string tail = "." + variant_.fileExtension;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(platform::PathFromUtf8(dir_), ec)) {
-      const std::string name = platform::Utf8FromPath(entry.path().filename());
+    std::vector<std::string> names;
+    if (history_) names = history_->Names();
+    for (const auto& entry : fs::directory_iterator(platform::PathFromUtf8(dir_), ec))
+      if (!history_) names.push_back(platform::Utf8FromPath(entry.path().filename()));
+    for (const std::string& name : names) {
       const auto mark = name.rfind("-slot");
       if (mark == std::string::npos || name.size() <= tail.size() ||
           name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -438,6 +485,7 @@ class PlantVerify : public PlantTask {
   std::string dir_;
   bool quiet_;
   ProgressLine& progress_;
+  const VerifyBackups* history_;
   std::map<std::string, std::set<int>> backups_;
   std::map<std::size_t, DeviceText> pending_;
   std::size_t nextToPrint_ = 0;
@@ -447,6 +495,7 @@ class PlantVerify : public PlantTask {
 struct PlantVerifyArgs {
   std::string devices;
   std::string against;
+  std::string site;  // in a plant history
   int jobs = kDefaultPlantJobs;
 };
 
@@ -463,9 +512,16 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
     return;
   }
 
+  bool failed = false;
+  const std::unique_ptr<VerifyBackups> history = OpenVerifyBackups(ctx, a.against, a.site, failed);
+  if (failed) {
+    ctx.exitCode = kExitUnreadable;
+    return;
+  }
+
   const auto started = std::chrono::steady_clock::now();
   ProgressLine progress("verify", quiet);
-  PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress);
+  PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress, history.get());
   platform::StopOnInterrupt stop;
   RunPlant(*devices, *ctx.variant, ctx.channels, verify, RunOptions(a.jobs, stop, progress));
   verify.PrintRest();
@@ -509,11 +565,14 @@ void RegisterPlantCommands(CLI::App& app, CliContext& ctx) {
                     " on the listed devices as DIR/<host>-slot<N>." + ctx.variant->fileExtension +
                     ", with DIR/manifest.csv; only reads the modules");
   cmd->add_option("--devices", a->devices, kDevicesHelp)->required()->type_name("FILE");
-  cmd->add_option("--out", a->out, "Folder of the backups (made when missing)")
-      ->required()
-      ->type_name("DIR");
+  auto* out = cmd->add_option("--out", a->out, "Folder of the backups (made when missing)")
+                  ->type_name("DIR");
   AddJobsOption(*cmd, a->jobs);
-  cmd->callback([&ctx, a] { BackupCommand(ctx, *a); });
+  const auto history = AddHistoryBackupOptions(*cmd, ctx, out);
+  cmd->callback([&ctx, a, history] {
+    const std::unique_ptr<BackupHistoryHook> hook = history();
+    BackupCommand(ctx, *a, hook.get());
+  });
 }
 
 std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, CLI::Option* path,
@@ -527,6 +586,7 @@ std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, C
                                   "Folder of the backups that `backup` saved (plant form)")
                       ->type_name("DIR");
   auto* jobs = AddJobsOption(verify, a->jobs);
+  AddVerifySiteOption(verify, a->site)->needs(devices);
   devices->needs(against)->excludes(path)->excludes(file);
   against->needs(devices);
   jobs->needs(devices);

@@ -1,0 +1,81 @@
+// Runs a program of the build as a whole process for the benchmarks: stdin
+// from /dev/null, stdout thrown away, stderr kept; the wall time and the
+// peak memory (maximum resident set) from the kernel's accounting of the
+// finished child.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace krn::bench {
+
+using krn::test::TempDir;
+
+struct Measured {
+  int exitCode = -1;
+  double wallSeconds = 0;
+  long maxRssKb = 0;
+  std::string err;
+};
+
+inline std::string ReadWhole(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// Runs a program of the build with stdout and stderr in files; wall time and
+// peak memory from the kernel's accounting of the finished child.
+inline Measured RunMeasured(const std::string& program, const std::vector<std::string>& args,
+                            const TempDir& dir) {
+  Measured m;
+  std::vector<std::string> words{krn::test::ProgramPath(program)};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string errPath = dir.Path("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    m.err = "cannot start " + words[0] + ": " + std::strerror(rc);
+    return m;
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  m.maxRssKb = usage.ru_maxrss;
+  m.err = ReadWhole(errPath);
+  return m;
+}
+
+}  // namespace krn::bench

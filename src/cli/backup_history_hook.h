@@ -1,0 +1,66 @@
+// The history form of `backup` (--history DIR) runs the backup of today and
+// hands it to a hook: the hook names the folder the files go to, is told of
+// each finished device, and records the run when it is over (commit, exit
+// status). Builds without the plant history have no hook and refuse the
+// form.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_context.h"
+#include "link/device_list.h"
+#include "link/plant_run.h"
+
+namespace krn::cli {
+
+class BackupHistoryHook {
+ public:
+  virtual ~BackupHistoryHook() = default;
+  // Before the run: opens the history and names the folder the backup's
+  // files go to. False when the run cannot start (the reason told, the exit
+  // status set).
+  virtual bool Begin(CliContext& ctx, const std::vector<PlantDevice>& devices,
+                     std::string& folder) = 0;
+  // Each finished device, serialised.
+  virtual void DeviceDone(const DeviceOutcome& outcome) = 0;
+  // After the run: records it with its manifest and sets the exit status.
+  virtual void Finish(CliContext& ctx, const std::string& manifestText, bool stopped) = 0;
+};
+
+// Adds --history and its options to `backup`. The function returned gives
+// the hook when --history was given, nullptr for the --out form, and refuses
+// a backup given neither.
+std::function<std::unique_ptr<BackupHistoryHook>()> AddHistoryBackupOptions(CLI::App& backup,
+                                                                            CliContext& ctx,
+                                                                            CLI::Option* out);
+
+// Where `verify --devices` finds the backups when --against names a plant
+// history (a work tree or a bare repository): the files of its last run.
+class VerifyBackups {
+ public:
+  virtual ~VerifyBackups() = default;
+  // The backup file names of the site's folder.
+  virtual std::vector<std::string> Names() const = 0;
+  virtual bool Has(const std::string& name) const = 0;
+  // The backup's text as `backup` saved it; nullopt when it cannot be read.
+  virtual std::optional<std::string> Text(const std::string& name) const = 0;
+  // How the lines name a backup ("<dir>: <site>/<name>").
+  virtual std::string Describe(const std::string& name) const = 0;
+};
+
+// The backups of the history `against` for verify, nullptr when `against`
+// is a folder of backups (no history there). `failed` when it is a history
+// that cannot be read or --site was given without one (the reason told).
+std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::string& against,
+                                                 const std::string& site, bool& failed);
+// --site for verify --devices.
+CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site);
+
+// release, forget and history.
+void RegisterHistoryCommands(CLI::App& app, CliContext& ctx);
+
+}  // namespace krn::cli
