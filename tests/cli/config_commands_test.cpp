@@ -50,9 +50,11 @@ TEST_F(CliConfigTest, SignatureOfAFileReadInPartTellsWhatWasGuessedAndGoesOn) {
   ReadConfigFile(cut, partial, MonitorVariant());
   auto run = Lookwell({"signature", dir.Path("cut.lkw")});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, std::string(msg::kFileFormatError) + "\n" + dir.Path("cut.lkw") +
-                         ":18: the file ends where the \"Analog Input Copy Table\" line of rack "
-                         "0 was awaited; rack 0 is kept as far as it was read\n");
+  EXPECT_EQ(run.err,
+            std::string(msg::kFileFormatError) + "\n" + dir.Path("cut.lkw") +
+                ":18: the file ends where the \"Analog Input Copy Table\" line of the rack "
+                "at Rack Address: 128 was awaited; the rack is kept as far as it was "
+                "read\n");
   EXPECT_EQ(run.out, Hex8(partial.CfgId));
 
   run = Lookwell({"signature", dir.Path("missing.lkw")});
