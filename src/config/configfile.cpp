@@ -135,8 +135,10 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
-std::string RackText(uint32_t rack) {
-  return "rack " + std::to_string(rack);
+// A rack as the tree names it, by its bit address: "the rack at Rack
+// Address: 128". Only racks whose "Byte Address:" line was read are named.
+std::string RackText(const RackRecord& rack) {
+  return "the rack at Rack Address: " + std::to_string(rack.ByteAddress * 8u);
 }
 
 // One read of a configuration file: the image it fills and the findings it
@@ -164,8 +166,8 @@ class FileReader {
     for (uint32_t r = 0; r < image_.NumRacks; ++r) {
       if (!AwaitMarker(kByteAddressMarker, line)) {
         Note(FindingKind::EndedAwaitingMarker,
-             "the file ends where the \"" + std::string(kByteAddressMarker) + "\" line of " +
-                 RackText(r) + " was awaited: the file holds " + std::to_string(r) +
+             "the file ends where the \"" + std::string(kByteAddressMarker) +
+                 "\" line of the next rack was awaited: the file holds " + std::to_string(r) +
                  " of the racks the header announces");
         image_.NumRacks = r;  // only the racks whose block was found
         result_.formatError = true;
@@ -175,11 +177,11 @@ class FileReader {
       uint32_t v[3];
       const int stored = Parse(
           line, kRackPattern, v, 3, [&](int i) { return std::pair(kRackFieldNames[i], kByteMax); },
-          [&] { return "the \"" + std::string(kByteAddressMarker) + "\" line of " + RackText(r); });
+          [&] { return "the \"" + std::string(kByteAddressMarker) + "\" line"; });
       if (stored >= 1) rack.ByteAddress = static_cast<uint8_t>(v[0]);
       if (stored >= 2) rack.DLen = static_cast<uint8_t>(v[1]);
       if (stored >= 3) rack.ALen = static_cast<uint8_t>(v[2]);
-      if (!ReadRackBody(r, rack)) {
+      if (!ReadRackBody(rack)) {
         image_.NumRacks = r + 1;  // the rack read in part is kept
         result_.formatError = true;
         break;
@@ -214,7 +216,7 @@ class FileReader {
   // values were read.
   template <typename Field, typename What>
   int Parse(std::string_view line, std::string_view pattern, uint32_t* values, int count,
-            Field field, What what) {
+            Field field, What what, std::string_view unreadLeft = "0") {
     NumberToken tokens[kSlotsPerRack];
     const PatternMatch m = MatchPattern(line, pattern, values, count, tokens);
     for (int i = 0; i < m.stored; ++i) {
@@ -231,7 +233,7 @@ class FileReader {
       Note(FindingKind::LinePartlyMatched,
            what() + " matches its pattern only up to column " + std::to_string(m.end + 1) + ": " +
                std::to_string(m.stored) + " of its " + std::to_string(count) +
-               " values were read, the others are left 0");
+               " values were read, the others are left " + std::string(unreadLeft));
     return m.stored;
   }
 
@@ -305,31 +307,40 @@ class FileReader {
   }
 
   void ParseSlotLine(std::string_view line, std::string_view marker, std::string_view pattern,
-                     uint32_t r, std::array<uint8_t, kSlotsPerRack>& values) {
+                     const RackRecord& rack, std::array<uint8_t, kSlotsPerRack>& values,
+                     std::string_view unreadLeft = "0") {
     uint32_t v[kSlotsPerRack];
     const int stored = Parse(
         line, pattern, v, kSlotsPerRack, [](int i) { return std::pair(kSlotNames[i], kByteMax); },
-        [&] { return "the \"" + std::string(marker) + "\" line of " + RackText(r); });
+        [&] { return "the \"" + std::string(marker) + "\" line of " + RackText(rack); },
+        unreadLeft);
     for (int s = 0; s < stored; ++s) values[s] = static_cast<uint8_t>(v[s]);
   }
 
   // Reads the rest of a rack's block after its "Byte Address:" line; false
   // when the input ended while a marker was awaited.
-  bool ReadRackBody(uint32_t r, RackRecord& rack) {
+  bool ReadRackBody(RackRecord& rack) {
+    // A direction the file does not give is not known: such a slot is
+    // Undefined, never Input (0), so that the direction check still asks
+    // for it.
+    rack.IOTypeArray.fill(kDirUndefined);
+    bool directionsRead = false;
     std::string_view line;
     const auto awaited = [&](std::string_view marker) {
       if (AwaitMarker(marker, line)) return true;
-      Note(FindingKind::EndedAwaitingMarker, "the file ends where the \"" + std::string(marker) +
-                                                 "\" line of " + RackText(r) + " was awaited; " +
-                                                 RackText(r) + " is kept as far as it was read");
+      Note(FindingKind::EndedAwaitingMarker,
+           "the file ends where the \"" + std::string(marker) + "\" line of " + RackText(rack) +
+               " was awaited; the rack is kept as far as it was read" +
+               (directionsRead ? "" : ", its slots without a direction (Undefined)"));
       return false;
     };
     if (!awaited(kDSlotLenMarker)) return false;
-    ParseSlotLine(line, kDSlotLenMarker, kDSlotLenPattern, r, rack.DSlotLen);
+    ParseSlotLine(line, kDSlotLenMarker, kDSlotLenPattern, rack, rack.DSlotLen);
     if (!awaited(kASlotLenMarker)) return false;
-    ParseSlotLine(line, kASlotLenMarker, kASlotLenPattern, r, rack.ASlotLen);
+    ParseSlotLine(line, kASlotLenMarker, kASlotLenPattern, rack, rack.ASlotLen);
     if (!awaited(kIOTypeMarker)) return false;
-    ParseSlotLine(line, kIOTypeMarker, kIOTypePattern, r, rack.IOTypeArray);
+    ParseSlotLine(line, kIOTypeMarker, kIOTypePattern, rack, rack.IOTypeArray, "Undefined (255)");
+    directionsRead = true;
     for (int t = 0; t < kCopyTableCount; ++t) {
       if (!awaited(kTableMarkers[t])) return false;
       // The next 12 lines are the entries, whatever they hold; lines missing
@@ -340,7 +351,7 @@ class FileReader {
           Note(FindingKind::EndedInCopyTable, "the file ends after " + std::to_string(k) +
                                                   " of the 12 entries of the " +
                                                   std::string(kTableMarkers[t]) + " of " +
-                                                  RackText(r) + "; the others are left 0");
+                                                  RackText(rack) + "; the others are left 0");
           break;
         }
         uint32_t v[4];
@@ -349,7 +360,7 @@ class FileReader {
             [](int i) { return std::pair(kEntryFieldNames[i], kEntryFieldMax[i]); },
             [&] {
               return "entry " + std::to_string(k) + " of the " + std::string(kTableMarkers[t]) +
-                     " of " + RackText(r);
+                     " of " + RackText(rack);
             });
         if (stored >= 1) e.Area = static_cast<uint8_t>(v[0]);
         if (stored >= 2) e.ClxOffset = static_cast<uint16_t>(v[1]);

@@ -84,6 +84,7 @@ UserMessage NumberedBox(MessageId id, const ModuleVariant& variant, int bitAddre
     case MessageId::ClearAddressesQuestion:
       m = Question(std::string(kClearAddressesQuestion), MsgButtons::OkCancel, MsgIcon::None);
       break;
+    case MessageId::TagNameQuestion:  // its text names the module: see TagNameGate
     case MessageId::None: break;
   }
   m.id = id;

@@ -23,8 +23,9 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 enum class MessageKind { Refusal, Question, Notice, Report };
 
 // The system's numbered messages: each number is the message's string-table
-// number and, offset by the help base, its help context. Every other message
-// is None.
+// number and, offset by the help base, its help context. Messages outside the
+// string table that the help explains have numbers from 1000 on, for their
+// help context only. Every other message is None.
 enum class MessageId : int {
   None = 0,
   DirectionsMissing = 151,
@@ -35,6 +36,7 @@ enum class MessageId : int {
   CardFileOverflows = 203,
   CardFileOverlaps = 204,
   ClearAddressesQuestion = 205,
+  TagNameQuestion = 1001,  // "Export anyway?" before tags with a bad module name
 };
 
 struct UserMessage {

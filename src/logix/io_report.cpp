@@ -42,7 +42,10 @@ std::vector<IoReportFact> Facts(const ConfigImage& image, const ModuleVariant& v
   };
   if (variant.hasPushPullOption) facts.push_back({"Runtime option", RuntimeOptionText(image)});
   facts.push_back({"Configuration Signature", cfgId});
-  facts.push_back({"File", options.fileName.empty() ? "Untitled" : options.fileName});
+  // What the list shows is the configuration in memory; when that is not
+  // what the file holds, the file's name alone would mislead.
+  facts.push_back({"File", (options.fileName.empty() ? "Untitled" : options.fileName) +
+                               (options.unsavedChanges ? kUnsavedChanges : "")});
   facts.push_back({"Date", options.date});
   if (options.points)
     facts.push_back({"Module slot", std::to_string(options.moduleSlot) +
@@ -132,6 +135,18 @@ class PointCollector {
   std::vector<CardGrid> cards_;  // per section; count 0 where it writes no card
 };
 
+// The status words and the control register, named and addressed as the
+// tag file names them; the scanner's whatever "Input Only" would leave out.
+std::vector<IoModuleTag> ModuleTagRows(const ConfigImage& image, const ModuleVariant& variant,
+                                       unsigned moduleSlot) {
+  std::vector<IoModuleTag> rows;
+  const std::string name = ImageName(image);
+  for (const TagSection& s : TagSections(variant, {.moduleSlot = moduleSlot}))
+    for (const ModuleTag& tag : ModuleTags(variant, s.type))
+      rows.push_back({name + tag.namePart, ModuleTagTarget(tag, moduleSlot), tag.description});
+  return rows;
+}
+
 }  // namespace
 
 IoReport BuildIoReport(const ConfigImage& image, const ModuleVariant& variant,
@@ -146,6 +161,12 @@ IoReport BuildIoReport(const ConfigImage& image, const ModuleVariant& variant,
   for (int r = 0; r < racks; ++r) FillRack(report.racks.emplace_back(), image.Racks[r]);
   if (!options.points) return report;
 
+  report.moduleTags = ModuleTagRows(image, variant, options.moduleSlot);
+  report.moduleTagsNote = variant.IsScanner()
+                              ? "The module's control register and status words, which belong to "
+                                "no slot, as Export Tags writes them."
+                              : "The module's status words, which belong to no slot, as Export "
+                                "Tags writes them.";
   PointCollector collector(image, variant, options.moduleSlot, report);
   // Room for every point twice (the monitor lists its outputs twice) and
   // a word line per 16 points.

@@ -21,6 +21,9 @@ struct IoReportOptions {
   unsigned moduleSlot = 0;  // the module's chassis slot in the tags' addresses
   std::string fileName;     // the configuration file, as the header shows it
   std::string date;         // when the list was made, as the header shows it
+  // The configuration differs from its file (edited since it was opened or
+  // saved): the header says so beside the file's name.
+  bool unsavedChanges = false;
 };
 
 // One line of the header: "Configuration Signature", "5e0c11a2".
@@ -66,6 +69,14 @@ struct IoPoint {
   uint16_t cardPointLast = 0;  // Word lines: the card's last point in that word
 };
 
+// A tag of the module itself (a status word, the scanner's control register),
+// with the texts of the tag file.
+struct IoModuleTag {
+  std::string tag;          // "Line4_StatMasRxGood"
+  std::string address;      // "local:3:S.Data[0]"
+  std::string description;  // the tag file's description
+};
+
 // The names a section's tags are built from: "Line4_DI_Krn", "local:3:I.Data[".
 struct IoTagNames {
   std::string namePrefix;
@@ -78,6 +89,9 @@ struct IoReport {
   std::vector<IoReportFact> facts;
   std::vector<IoReportRack> racks;
   bool withPoints = false;
+  // With points: the module's own tags, in the tag file's order.
+  std::vector<IoModuleTag> moduleTags;
+  std::string moduleTagsNote;  // the line under their heading
   std::vector<IoTagNames> tagNames;
   std::vector<IoPoint> points;
 };
@@ -90,6 +104,13 @@ inline constexpr const char* kNoAddress = "No address allocated";
 inline constexpr std::array<const char*, 5> kSlotColumns = {"Slot", "Card", "Direction",
                                                             "Serial I/O", "ControlLogix address"};
 inline constexpr std::array<const char*, 3> kPointColumns = {"Point", "Tag", "Address"};
+inline constexpr std::array<const char*, 3> kModuleTagColumns = {"Tag", "Address", "Description"};
+
+// The heading of the module's own tags.
+inline constexpr const char* kModuleTagsHeading = "Module tags";
+
+// "plant.lkw (unsaved changes)": the header's file line.
+inline constexpr const char* kUnsavedChanges = " (unsaved changes)";
 
 IoReport BuildIoReport(const ConfigImage& image, const ModuleVariant& variant,
                        const IoReportOptions& options);

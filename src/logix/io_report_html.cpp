@@ -33,10 +33,16 @@ table.slots th:nth-child(4) { width: 15%; }
 table.points th:nth-child(1) { width: 18%; }
 table.points th:nth-child(2) { width: 44%; }
 table.slotRows td:first-child, table.points td:first-child { white-space: nowrap; }
+table.moduletags { table-layout: fixed; }
+table.moduletags th:nth-child(1) { width: 30%; }
+table.moduletags th:nth-child(2) { width: 22%; }
+table.moduletags td:nth-child(1), table.moduletags td:nth-child(2) {
+  font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 9pt; }
 table.points td:nth-child(2), table.points td:nth-child(3) {
   font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 9pt; }
 td.none, p.none { font-style: italic; }
 section.rack + section.rack { page-break-before: always; break-before: page; }
+section.module + section.rack { page-break-before: always; break-before: page; }
 @media screen { section.rack { border-top: 2px solid #555; margin-top: 18pt; padding-top: 6pt; } }
 </style>
 )";
@@ -85,6 +91,7 @@ class HtmlWriter {
       out_.Append("</td></tr>\n");
     }
     out_.Append("</tbody></table>\n</header>\n");
+    if (!report_.moduleTags.empty()) ModuleTags();
     if (report_.racks.empty())
       out_.Append("<p class=\"none\">The configuration has no racks.</p>\n");
     for (const IoReportRack& rack : report_.racks) Rack(rack);
@@ -124,6 +131,26 @@ class HtmlWriter {
     std::string head = "<thead><tr>";
     for (const char* c : columns) head += std::string("<th>") + c + "</th>";
     return head + "</tr></thead>\n<tbody>\n";
+  }
+
+  // The status words and control register, which belong to no slot.
+  void ModuleTags() {
+    out_.Append("<section class=\"module\">\n<h2>");
+    Text(kModuleTagsHeading);
+    out_.Append("</h2>\n<p>");
+    Text(report_.moduleTagsNote);
+    out_.Append("</p>\n<table class=\"moduletags\">");
+    out_.Append(Head(kModuleTagColumns));
+    for (const IoModuleTag& t : report_.moduleTags) {
+      out_.Append("<tr><td>");
+      Text(t.tag);
+      out_.Append("</td><td>");
+      Text(t.address);
+      out_.Append("</td><td>");
+      Text(t.description);
+      out_.Append("</td></tr>\n");
+    }
+    out_.Append("</tbody></table>\n</section>\n");
   }
 
   void Rack(const IoReportRack& rack) {

@@ -46,10 +46,22 @@ PrintDocument IoReportPrintDocument(const IoReport& report) {
     facts.table.cells.push_back(f.value);
   }
   doc.blocks.push_back(std::move(facts));
+  // The module's own tags on the first page; the racks then start on pages
+  // of their own.
+  bool first = true;
+  if (!report.moduleTags.empty()) {
+    doc.blocks.push_back(Line(PrintBlock::Style::Heading, kModuleTagsHeading));
+    doc.blocks.push_back(Line(PrintBlock::Style::Text, report.moduleTagsNote));
+    PrintBlock tags = Table(kModuleTagColumns, {6, 5, 9});
+    tags.table.fixedWidth = {true, true, false};
+    for (const IoModuleTag& t : report.moduleTags)
+      tags.table.cells.insert(tags.table.cells.end(), {t.tag, t.address, t.description});
+    doc.blocks.push_back(std::move(tags));
+    first = false;
+  }
   if (report.racks.empty())
     doc.blocks.push_back(Line(PrintBlock::Style::Note, "The configuration has no racks."));
 
-  bool first = true;
   for (const IoReportRack& rack : report.racks) {
     doc.blocks.push_back(Line(PrintBlock::Style::Heading, rack.title, !first));
     first = false;

@@ -20,7 +20,7 @@ struct PrintTable {
 
 struct PrintBlock {
   enum class Style {
-    Heading,     // a rack's title; starts a new page unless it is the first
+    Heading,     // a rack's or the module tags' title; may start a new page (newPage)
     Subheading,  // a slot's title, kept with what follows
     Text,        // a line of text
     Note,        // a line said in place of something missing (italic)

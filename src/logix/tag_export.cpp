@@ -10,39 +10,6 @@ namespace krn {
 
 namespace {
 
-struct StatusWord {
-  const char* name;  // after the module name
-  const char* description;
-};
-
-constexpr StatusWord kMonitorStatus[10] = {
-    {"_StatMasRxGood", "Number of good packets sent on SLM TX channel"},
-    {"_StatMasAbortErr", "Number of abort packets on SLM channel"},
-    {"_StatMasCrcErr", "Number of packets sent on SLM channel with CRC errors"},
-    {"_StatMasPacketLenErr", "Number of short packets received on SLM channel"},
-    {"_StatSlvRxGood", "Number of good packets sent on SIOM channel"},
-    {"_StatSlvAbortErr", "Number of aborted packets on SIOM channel"},
-    {"_StatSlvCrcErr", "Number of packets on SIOM channel with CRC errors"},
-    {"_StatSlvPacketLenErr", "Number of short packets received on SIOM channel"},
-    {"_StatOnlineCardFiles", "Number of on-line card files"},
-    {"_StatOfflineBitAddr",
-     "Bit address of the first found (ascending order) rack that is not on-line"},
-};
-
-constexpr StatusWord kScannerStatus[10] = {
-    {"_CLX_ConnStat1", "ControlLogix Connection Status -- FFFF H on error"},
-    {"_CLX_ConnStat2", "ControlLogix Connection Status -- FFFF H on error"},
-    {"_StatSlvTx", "Number of packets sent to serial card files"},
-    {"_StatSlvRxGood", "Number of packets received from serial card files"},
-    {"_StatSlvAbortErr", "Number of aborted packets from serial card files"},
-    {"_StatSlvCrcErr", "Number of packets sent by serial card files with CRC errors"},
-    {"_StatSlvToutErr", "Number of times a serial card file has not responded to the scanner"},
-    {"_StatPacketLenErr", "Number of short packets received from card files."},
-    {"_StatOnlineCardFiles", "Number of on-line card files"},
-    {"_StatOfflineBitAddr",
-     "Bit address of the first found (ascending order) rack that is not on-line"},
-};
-
 // A column's text inside its double quotes: a quote is doubled.
 std::string QuoteContent(const std::string& text) {
   std::string s;
@@ -65,18 +32,14 @@ class TagLines {
         out_(out),
         name_(QuoteContent(ImageName(image))),
         slot_(options.moduleSlot),
-        statusTable_(variant.IsMonitor() ? kMonitorStatus : kScannerStatus) {}
+        variant_(variant) {}
 
   void Header() { out_.Append("0.1\r\nTYPE,SCOPE,NAME,DESCRIPTION,DATATYPE,SPECIFIER\r\n"); }
 
   void Section(const TagSection& s) {
-    switch (s.type) {
-      case TagSection::Type::Status: return Status();
-      case TagSection::Type::ControlRegister: return ControlRegister();
-      case TagSection::Type::Points:
-        if (IsAnalogKind(s.kind)) return Analog(s);
-        return Digital(s);
-    }
+    if (s.type != TagSection::Type::Points) return ModuleTagLines(s.type);
+    if (IsAnalogKind(s.kind)) return Analog(s);
+    return Digital(s);
   }
 
  private:
@@ -144,24 +107,17 @@ class TagLines {
     out_.Commit(c);
   }
 
-  void Status() {
-    const std::string array = TagArrayPrefix('S', slot_);
-    for (unsigned i = 0; i < 10; ++i)
-      Line(statusTable_[i].name, statusTable_[i].description, array + std::to_string(i) + "]");
-  }
-
-  void ControlRegister() {
-    const std::string array = TagArrayPrefix('O', slot_);
-    Line("_KRNScanControl", "KRN-735 Scanner Control Register", array + "0]");
-    Line("_KRNScanControl_Reset", "Sends RESET messages to card files when this bit is set",
-         array + "0].0");
+  // The status words and the control register, which belong to no slot.
+  void ModuleTagLines(TagSection::Type type) {
+    for (const ModuleTag& tag : ModuleTags(variant_, type))
+      Line(tag.namePart, tag.description, ModuleTagTarget(tag, slot_));
   }
 
   TagSlotTable slots_;
   TextBuffer& out_;
   std::string name_;
   unsigned slot_;
-  const StatusWord* statusTable_;
+  const ModuleVariant& variant_;
   const TextPiece<16> kWordSuffix_{"_Word"};
   const TextPiece<16> kWordTail_{"]\"\r\n"};
   const TextPiece<16> kBitTails_[16] = {

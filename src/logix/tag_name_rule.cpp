@@ -70,7 +70,9 @@ std::string ExportAnywayQuestion(std::string_view name, const TagNameFault& faul
 bool TagNameGate(std::string_view name, UserInterface& ui) {
   const std::optional<TagNameFault> fault = FindTagNameFault(name);
   if (!fault) return true;
-  return ui.Show(msg::Question(ExportAnywayQuestion(name, *fault))) == MsgResult::Ok;
+  UserMessage question = msg::Question(ExportAnywayQuestion(name, *fault));
+  question.id = MessageId::TagNameQuestion;  // F1 leads to its entry in the help
+  return ui.Show(question) == MsgResult::Ok;
 }
 
 }  // namespace krn

@@ -12,7 +12,61 @@ constexpr TagSection Fixed(TagSection::Type type) {
   return {type, kDigitalInput, kAreaNone, "", 0};
 }
 
+constexpr ModuleTag Status(const char* namePart, const char* description, unsigned word) {
+  return {namePart, description, 'S', word, -1};
+}
+
+constexpr ModuleTag kMonitorStatus[10] = {
+    Status("_StatMasRxGood", "Number of good packets sent on SLM TX channel", 0),
+    Status("_StatMasAbortErr", "Number of abort packets on SLM channel", 1),
+    Status("_StatMasCrcErr", "Number of packets sent on SLM channel with CRC errors", 2),
+    Status("_StatMasPacketLenErr", "Number of short packets received on SLM channel", 3),
+    Status("_StatSlvRxGood", "Number of good packets sent on SIOM channel", 4),
+    Status("_StatSlvAbortErr", "Number of aborted packets on SIOM channel", 5),
+    Status("_StatSlvCrcErr", "Number of packets on SIOM channel with CRC errors", 6),
+    Status("_StatSlvPacketLenErr", "Number of short packets received on SIOM channel", 7),
+    Status("_StatOnlineCardFiles", "Number of on-line card files", 8),
+    Status("_StatOfflineBitAddr",
+           "Bit address of the first found (ascending order) rack that is not on-line", 9),
+};
+
+constexpr ModuleTag kScannerStatus[10] = {
+    Status("_CLX_ConnStat1", "ControlLogix Connection Status -- FFFF H on error", 0),
+    Status("_CLX_ConnStat2", "ControlLogix Connection Status -- FFFF H on error", 1),
+    Status("_StatSlvTx", "Number of packets sent to serial card files", 2),
+    Status("_StatSlvRxGood", "Number of packets received from serial card files", 3),
+    Status("_StatSlvAbortErr", "Number of aborted packets from serial card files", 4),
+    Status("_StatSlvCrcErr", "Number of packets sent by serial card files with CRC errors", 5),
+    Status("_StatSlvToutErr", "Number of times a serial card file has not responded to the scanner",
+           6),
+    Status("_StatPacketLenErr", "Number of short packets received from card files.", 7),
+    Status("_StatOnlineCardFiles", "Number of on-line card files", 8),
+    Status("_StatOfflineBitAddr",
+           "Bit address of the first found (ascending order) rack that is not on-line", 9),
+};
+
+constexpr ModuleTag kControlRegister[2] = {
+    {"_KRNScanControl", "KRN-735 Scanner Control Register", 'O', 0, -1},
+    {"_KRNScanControl_Reset", "Sends RESET messages to card files when this bit is set", 'O', 0, 0},
+};
+
 }  // namespace
+
+ModuleTagList ModuleTags(const ModuleVariant& variant, TagSection::Type type) {
+  switch (type) {
+    case TagSection::Type::Status:
+      return {variant.IsMonitor() ? kMonitorStatus : kScannerStatus, 10};
+    case TagSection::Type::ControlRegister: return {kControlRegister, 2};
+    case TagSection::Type::Points: break;
+  }
+  return {};
+}
+
+std::string ModuleTagTarget(const ModuleTag& tag, unsigned moduleSlot) {
+  std::string target = TagArrayPrefix(tag.arrayLetter, moduleSlot) + std::to_string(tag.word) + "]";
+  if (tag.bit >= 0) target += "." + std::to_string(tag.bit);
+  return target;
+}
 
 TagSectionList TagSections(const ModuleVariant& variant, const TagExportOptions& options) {
   TagSectionList list;

@@ -40,6 +40,30 @@ struct TagSectionList {
 // The build's sections in file order.
 TagSectionList TagSections(const ModuleVariant& variant, const TagExportOptions& options);
 
+// A tag of the module itself, outside every slot: a status word, or the
+// scanner's control register and its reset bit.
+struct ModuleTag {
+  const char* namePart;     // after the module name, "_StatMasRxGood"
+  const char* description;  // the DESCRIPTION column
+  char arrayLetter;         // 'S' or 'O'
+  unsigned word;
+  int bit;  // -1: the whole word
+};
+
+struct ModuleTagList {
+  const ModuleTag* first = nullptr;
+  int count = 0;
+  const ModuleTag* begin() const { return first; }
+  const ModuleTag* end() const { return first + count; }
+};
+
+// The tags of a Status or ControlRegister section in file order; none for a
+// Points section.
+ModuleTagList ModuleTags(const ModuleVariant& variant, TagSection::Type type);
+
+// A module tag's target: "local:3:S.Data[0]", "local:3:O.Data[0].0".
+std::string ModuleTagTarget(const ModuleTag& tag, unsigned moduleSlot);
+
 // The start of a section's targets: "local:3:I.Data[" for array letter 'I'
 // and module slot 3, "TempKrnOutputArray[" for letter 0.
 std::string TagArrayPrefix(char arrayLetter, unsigned moduleSlot);

@@ -247,6 +247,19 @@ void ConfigTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeWidget::mouseDoubleClickEvent(event);
 }
 
+void ConfigTreeView::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 opens the context menu as the Menu key does; not every
+  // platform makes it a context-menu request by itself.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos(),
+                              event->modifiers());
+    contextMenuEvent(&request);
+    event->accept();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
 void ConfigTreeView::contextMenuEvent(QContextMenuEvent* event) {
   if (event->reason() == QContextMenuEvent::Keyboard) {
     // The menu key: the menu of the selected node, at its label.

@@ -70,6 +70,7 @@ class ConfigTreeView : public QTreeWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ShowContextMenu(QTreeWidgetItem* item, const QPoint& globalPos);

@@ -60,6 +60,7 @@ constexpr Topic kTopics[] = {
     {kHelpMessageBase + 203, "messages.htm#msg203"},
     {kHelpMessageBase + 204, "messages.htm#msg204"},
     {kHelpMessageBase + 205, "messages.htm#msg205"},
+    {kHelpMessageBase + static_cast<uint32_t>(MessageId::TagNameQuestion), "messages.htm#tag-name"},
 };
 
 }  // namespace
@@ -157,6 +158,7 @@ void HelpSystem::KeepUsableOverModalWindow() {
 
 void HelpSystem::SetHelpParent(QWidget* parent) {
   helpParent_ = parent;
+  if (window_) window_->KeepClearOf(parent);
   if (!window_ || window_->parentWidget() == parent) return;
   const QRect frame = window_->frameGeometry();
   const QSize size = window_->size();

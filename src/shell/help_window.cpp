@@ -1,5 +1,6 @@
 #include "shell/help_window.h"
 
+#include <QDialogButtonBox>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -7,6 +8,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "shell/window_placement.h"
 
 namespace krn::shell {
 
@@ -72,6 +75,36 @@ void HelpWindow::FitOnScreen() {
   const int y = std::clamp(whole.top(), available.top(),
                            std::max(available.top(), available.bottom() + 1 - whole.height()));
   if (x != whole.left() || y != whole.top()) move(x, y);
+  MoveClear();
+}
+
+void HelpWindow::KeepClearOf(QWidget* window) {
+  keepClear_ = window;
+  if (isVisible()) MoveClear();
+}
+
+void HelpWindow::MoveClear() {
+  const QScreen* on = screen();
+  if (!keepClear_ || !keepClear_->isVisible() || !on) return;
+  const QRect whole = keepClear_->frameGeometry();
+  // Where it lies clear of the window already (the user may have put it
+  // there), it stays.
+  if (!frameGeometry().intersects(whole)) return;
+  constexpr QSize kMinimum(320, 240);  // small enough, still readable
+  const QRect available = on->availableGeometry();
+  std::optional<QRect> place = BesideWithRoom(whole, frameGeometry().size(), kMinimum, available);
+  if (!place) {
+    // No room beside the whole window: at least its buttons stay free.
+    const auto* buttons = keepClear_->findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    const QRect area(buttons->mapToGlobal(QPoint(0, 0)), buttons->size());
+    if (!frameGeometry().intersects(area)) return;
+    place = BesideWithRoom(area, frameGeometry().size(), kMinimum, available);
+    if (!place) return;
+  }
+  const QSize frame = frameGeometry().size() - size();
+  resize(place->size() - frame);
+  move(place->topLeft());
 }
 
 QString HelpWindow::CurrentTopic() const {

@@ -1,8 +1,10 @@
 // The help window: the program's help pages in a browser with Back,
 // Forward and Contents. It is not modal; the program goes on beside it. It
-// opens fully on its screen.
+// opens fully on its screen, and beside the message box or dialog it
+// explains rather than over its buttons.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QTextBrowser;
@@ -21,10 +23,16 @@ class HelpWindow : public QWidget {
   QString CurrentTopic() const;
   QTextBrowser* Browser() const { return browser_; }
   // Shrinks and moves the window so that all of it, frame included, lies on
-  // its screen.
+  // its screen, clear of the window KeepClearOf names.
   void FitOnScreen();
+  // The modal window the help is asked from: the help window goes beside
+  // it, or at least leaves its buttons free. Null: no such window.
+  void KeepClearOf(QWidget* window);
 
  private:
+  void MoveClear();
+
+  QPointer<QWidget> keepClear_;
   QString folder_;
   QString startPage_;
   QTextBrowser* browser_;

@@ -27,7 +27,8 @@ struct IoListHooks {
       RunIoListDialog;
   std::function<bool(QPrinter&, QWidget*)> printDialog = RunPrintDialog;
   std::function<void(QPrinter&, QWidget*, const PrinterPainter&)> preview = RunPrintPreview;
-  // What the dialog proposes next time: the last choice of this run.
+  // What the dialog proposes next time: the last choice of this run (its
+  // module slot is kept in the settings across runs).
   IoListChoice last;
 };
 

@@ -5,19 +5,23 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "shell/cancellable_dtl.h"
 #include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
+#include "shell/elided_label.h"
 #include "shell/help_system.h"
 #include "shell/icons.h"
 #include "shell/qt_user_interface.h"
 #include "shell/shell_document.h"
+#include "shell/window_placement.h"
 
 namespace krn::shell {
 
@@ -116,6 +120,8 @@ QAction* CMainFrame::CommandAction(int command) const {
 bool CMainFrame::OnCmdMsg(int command) {
   // While module work runs, nothing may change the document or the link.
   if (workRunning_ && !TakenDuringModuleWork(command)) return true;
+  // What the last command said gives way to the next one.
+  if (!contextHelpMode_ && messagePane_) ShowStatusMessage(IdlePrompt());
   const bool handled = (view_ && view_->OnCommand(command)) || document_.OnCommand(command) ||
                        OnCommand(command) || app_.OnCommand(command);
   // Only commands change the link, so the path pane follows each one.
@@ -185,16 +191,40 @@ void CMainFrame::RefreshPathPane() {
 
 void CMainFrame::ShowPathPaneText(const QString& text) {
   if (!pathPane_ || pathPane_->text() == text) return;
-  pathPane_->setText(text);
-  // As wide as its text.
-  const int margins = pathPane_->contentsMargins().left() + pathPane_->contentsMargins().right() +
-                      2 * pathPane_->frameWidth() + 2 * pathPane_->margin() + 8;
-  pathPane_->setFixedWidth(pathPane_->fontMetrics().horizontalAdvance(text) + margins);
+  pathPane_->SetText(text);
+  FitStatusPanes();
 }
 
 void CMainFrame::SetContextHelpMode(bool on) {
   contextHelpMode_ = on;
-  messagePane_->setText(on ? ContextHelpPrompt() : IdlePrompt());
+  ShowStatusMessage(on ? ContextHelpPrompt() : IdlePrompt());
+}
+
+void CMainFrame::ShowStatusMessage(const QString& text) {
+  messagePane_->SetText(text);
+  FitStatusPanes();
+}
+
+// The message pane has the room first: the path pane is as wide as its
+// text where the message leaves room for it, else narrower (its text cut in
+// the middle), down to a few characters.
+void CMainFrame::FitStatusPanes() {
+  QStatusBar* bar = statusBar();
+  if (!pathPane_ || !messagePane_) return;
+  // The lock-key panes and the size grip keep their widths.
+  int others = 0;
+  for (QWidget* pane : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (pane != pathPane_ && pane != messagePane_ && pane->isVisibleTo(bar) && !pane->isWindow())
+      others += pane->width() + bar->layout()->spacing();
+  // A prompt the bar shows over the pane (a menu item's) needs its room too.
+  const QString prompt = bar->currentMessage();
+  const int messageWidth = messagePane_->WidthFor(prompt.isEmpty() ? messagePane_->text() : prompt);
+  const QMargins m = bar->layout()->contentsMargins();
+  const int room =
+      bar->width() - m.left() - m.right() - others - messageWidth - 2 * bar->layout()->spacing();
+  const int width = std::clamp(room, pathPane_->minimumSizeHint().width(), pathPane_->WholeWidth());
+  if (pathPane_->width() != width || pathPane_->minimumWidth() != width)
+    pathPane_->setFixedWidth(width);
 }
 
 QString CMainFrame::MessagePaneText() const {
@@ -242,21 +272,21 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 // The stored rectangle is the whole window's, frame included: the frame's
 // corner goes where it says, and once the platform tells the frame's size
-// (after the first show) the inner size is fitted to it.
+// the inner size is fitted to it, so that the same rectangle is stored
+// again at the end.
 void CMainFrame::RestoreWindowRect() {
   QRect rect(QPoint(app_.m_nWinMinX, app_.m_nWinMinY),
              QPoint(app_.m_nWinMaxX - 1, app_.m_nWinMaxY - 1));
-  // A stored rectangle that is empty or lies on no screen any more (a
-  // monitor was removed) would leave the window unreachable.
-  bool visible = false;
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen->availableGeometry().intersects(rect)) visible = true;
-  if (rect.width() < 100 || rect.height() < 80 ||
-      (!QGuiApplication::screens().isEmpty() && !visible)) {
+  if (rect.width() < 100 || rect.height() < 80) {
     const WindowRect fallback;
     rect =
         QRect(QPoint(fallback.minX, fallback.minY), QPoint(fallback.maxX - 1, fallback.maxY - 1));
   }
+  // A window whose title bar lies on no screen (a monitor was removed, the
+  // resolution changed) could not be reached: it comes onto the nearest.
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+  rect = OnReachableScreen(rect, screens);
   restoredFrame_ = rect;
   frameSizeFitted_ = false;
   resize(rect.size());
@@ -265,13 +295,20 @@ void CMainFrame::RestoreWindowRect() {
 
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (frameSizeFitted_ || !restoredFrame_.isValid()) return;
-  frameSizeFitted_ = true;
+  FitRestoredFrame();
+}
+
+// A window manager adds its frame a moment after the window is shown (and
+// the platform tells it with the move that follows), so this runs at each
+// show, move and resize until the frame is known.
+void CMainFrame::FitRestoredFrame() {
+  if (frameSizeFitted_ || !restoredFrame_.isValid() || !isVisible()) return;
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
   const QSize frame = frameGeometry().size() - geometry().size();
-  if (!frame.isEmpty()) {
-    resize(restoredFrame_.size() - frame);
-    move(restoredFrame_.topLeft());
-  }
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  frameSizeFitted_ = true;
+  resize(restoredFrame_.size() - frame);
+  move(restoredFrame_.topLeft());
 }
 
 void CMainFrame::StoreWindowRect() {
@@ -292,7 +329,19 @@ void CMainFrame::StoreWindowRect() {
   app_.m_nWinMaxY = rect.bottom() + 1;
 }
 
+bool CMainFrame::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize: FitRestoredFrame(); break;
+    default: break;
+  }
+  return handled;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusBar() && event->type() == QEvent::Resize) FitStatusPanes();
   // While module work runs the tree takes no clicks, keys or menus: nothing
   // may change the configuration the worker reads.
   if (workRunning_) {

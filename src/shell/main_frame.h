@@ -18,7 +18,6 @@
 #include "shell/module_work.h"
 
 class QAction;
-class QLabel;
 class QMenu;
 class QToolBar;
 
@@ -26,6 +25,7 @@ namespace krn::shell {
 
 class ConfiguratorApp;
 class ConfigTreeView;
+class ElidedLabel;
 class ShellDocument;
 
 class CMainFrame : public QMainWindow {
@@ -95,6 +95,10 @@ class CMainFrame : public QMainWindow {
   // The message pane shows its idle text, or the context-help prompt.
   void SetContextHelpMode(bool on);
   QString MessagePaneText() const;
+  // Says `text` in the message pane until the next command; the pane gets
+  // the room of the status bar first, cuts the text in the middle when it
+  // is still too long and shows all of it in its tooltip.
+  void ShowStatusMessage(const QString& text);
 
   // "Untitled - Lookwell", or the file's name.
   void UpdateTitle();
@@ -108,6 +112,7 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void CreateActions();
@@ -123,6 +128,8 @@ class CMainFrame : public QMainWindow {
   // false for Wait (the window then closes when the work has ended).
   bool AskToCloseDuringDownload();
   void ShowPathPaneText(const QString& text);
+  void FitStatusPanes();
+  void FitRestoredFrame();
   QAction* MakeAction(int command, const QString& text, const QKeySequence& key = {});
 
   ConfiguratorApp& app_;
@@ -142,8 +149,8 @@ class CMainFrame : public QMainWindow {
   std::map<int, QAction*> actions_;
   QMenu* fileMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
-  QLabel* messagePane_ = nullptr;
-  QLabel* pathPane_ = nullptr;
+  ElidedLabel* messagePane_ = nullptr;
+  ElidedLabel* pathPane_ = nullptr;
   bool contextHelpMode_ = false;
 };
 

@@ -1,16 +1,15 @@
 // The main window's menus, toolbar and status bar.
 #include <QAction>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "shell/command_ids.h"
 #include "shell/configurator_app.h"
+#include "shell/elided_label.h"
 #include "shell/icons.h"
 #include "shell/lock_key_panes.h"
 #include "shell/main_frame.h"
@@ -54,7 +53,7 @@ void CMainFrame::CreateActions() {
   MakeAction(kCmdFilePrint, QStringLiteral("Print I/O &List..."),
              QKeySequence(Qt::CTRL | Qt::Key_P));
   MakeAction(kCmdFilePrintPreview, QStringLiteral("Print Pre&view"));
-  MakeAction(kCmdExportIoList, QStringLiteral("E&xport I/O List..."));
+  MakeAction(kCmdExportIoList, QStringLiteral("Export &I/O List..."));
   // The recent-file items and the toolbar toggles keep their own state.
   actions_[kCmdViewToolbar]->setChecked(true);
   actions_[kCmdViewStatusBar]->setChecked(true);
@@ -67,17 +66,18 @@ void CMainFrame::CreateMenus() {
     fileMenu_->addAction(actions_[c]);
   fileMenu_->addSeparator();
   fileMenu_->addAction(actions_[kCmdExportTags]);
+  // Compare with File and the I/O list stand above the recent files, so
+  // that Exit stays the menu's last item.
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(actions_[kCmdCompareWithFile]);
+  fileMenu_->addSeparator();
+  for (int c : {kCmdFilePrint, kCmdFilePrintPreview, kCmdExportIoList})
+    fileMenu_->addAction(actions_[c]);
   fileMenu_->addSeparator();
   fileMenu_->addAction(actions_[kCmdRecentFile1]);
   fileMenu_->addAction(actions_[kCmdRecentFile2]);
   fileMenu_->addSeparator();
   fileMenu_->addAction(actions_[kCmdAppExit]);
-  fileMenu_->addSeparator();
-  fileMenu_->addAction(actions_[kCmdCompareWithFile]);
-  // The I/O list, after the items above, which keep their places.
-  fileMenu_->addSeparator();
-  for (int c : {kCmdFilePrint, kCmdFilePrintPreview, kCmdExportIoList})
-    fileMenu_->addAction(actions_[c]);
 
   QMenu* actions = bar->addMenu(QStringLiteral("&Actions"));
   for (int c : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdAutoAllocate})
@@ -119,19 +119,23 @@ bool CMainFrame::CreateToolBar() {
 bool CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar"));
-  messagePane_ = new QLabel(IdlePrompt(), bar);
+  messagePane_ = new ElidedLabel(bar);
   messagePane_->setObjectName(QStringLiteral("messagePane"));
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    messagePane_->setMinimumWidth(screen->geometry().width() / 8);
+  messagePane_->SetText(IdlePrompt());
+  // It takes what the other panes leave, however long its text.
+  messagePane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(messagePane_, 1);
 
-  pathPane_ = new QLabel(bar);
+  pathPane_ = new ElidedLabel(bar);
   pathPane_->setObjectName(QStringLiteral("pathPane"));
   pathPane_->setFrameStyle(QFrame::Panel | QFrame::Raised);
   pathPane_->setAlignment(Qt::AlignCenter);
   bar->addPermanentWidget(pathPane_);
 
   AddLockKeyPanes(*bar);
+  // The panes share the bar anew when it changes size or shows a prompt.
+  bar->installEventFilter(this);
+  connect(bar, &QStatusBar::messageChanged, this, [this] { FitStatusPanes(); });
   return true;
 }
 

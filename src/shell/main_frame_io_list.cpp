@@ -53,26 +53,31 @@ void RunPrintPreview(QPrinter& printer, QWidget* parent, const PrinterPainter& p
 
 namespace {
 
-// Asks what the list shows (proposing the slot of the chosen module path
-// or the last choice) and builds it; nothing when the user cancelled.
+// Asks what the list shows and builds it; nothing when the user cancelled.
+// The slot proposed is the chosen module path's, else the one last entered
+// in the dialog, else the slot of the module path last chosen.
 std::optional<IoReport> AskAndBuild(IoListHooks& hooks, ShellDocument& document,
-                                    const ModuleLink* link, QWidget* parent) {
+                                    const ModuleLink* link, const SettingsStore& settings,
+                                    QWidget* parent) {
   IoListChoice proposed = hooks.last;
+  proposed.moduleSlot = static_cast<unsigned>(settings.ReadIoListSlot());
   if (link && link->pathChosen())
     if (const auto slot = RouteSlot(link->routeText())) proposed.moduleSlot = *slot;
   const std::optional<IoListChoice> choice = hooks.choose(proposed, parent);
   if (!choice) return std::nullopt;
   hooks.last = *choice;
+  settings.WriteIoListSlot(static_cast<int>(choice->moduleSlot));
   const QString path = document.FilePath();
   const QString file = path.isEmpty() ? document.Title() : QFileInfo(path).fileName();
   const ConfigDocument& core = document.Core();
-  return BuildIoReport(core.Image(), core.Variant(),
-                       {.points = choice->points,
-                        .moduleSlot = choice->moduleSlot,
-                        .fileName = file.toStdString(),
-                        .date = QDateTime::currentDateTime()
-                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                    .toStdString()});
+  return BuildIoReport(
+      core.Image(), core.Variant(),
+      {.points = choice->points,
+       .moduleSlot = choice->moduleSlot,
+       .fileName = file.toStdString(),
+       .date =
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString(),
+       .unsavedChanges = core.IsModified()});
 }
 
 QString DocName(const IoReport& report) {
@@ -82,7 +87,7 @@ QString DocName(const IoReport& report) {
 }  // namespace
 
 void CMainFrame::OnPrintIoList() {
-  const auto report = AskAndBuild(ioList, document_, Link(), this);
+  const auto report = AskAndBuild(ioList, document_, Link(), app_.Settings(), this);
   if (!report) return;
   const PrintDocument doc = IoReportPrintDocument(*report);
   QPrinter printer(QPrinter::HighResolution);
@@ -95,7 +100,7 @@ void CMainFrame::OnPrintIoList() {
 }
 
 void CMainFrame::OnPrintPreview() {
-  const auto report = AskAndBuild(ioList, document_, Link(), this);
+  const auto report = AskAndBuild(ioList, document_, Link(), app_.Settings(), this);
   if (!report) return;
   const PrintDocument doc = IoReportPrintDocument(*report);
   QPrinter printer(QPrinter::HighResolution);
@@ -104,7 +109,7 @@ void CMainFrame::OnPrintPreview() {
 }
 
 void CMainFrame::OnExportIoList() {
-  const auto report = AskAndBuild(ioList, document_, Link(), this);
+  const auto report = AskAndBuild(ioList, document_, Link(), app_.Settings(), this);
   if (!report) return;
   FileDialogRequest request;
   request.mode = FileDialogMode::Save;

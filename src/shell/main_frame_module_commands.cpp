@@ -147,7 +147,7 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
     // Said in the message pane until the next prompt replaces it.
     const QString route = PathPaneText();
     const QString cfgId = CfgIdText(document.Image().CfgId);
-    statusBar()->showMessage(
+    ShowStatusMessage(
         job.command == ModuleCommand::Upload
             ? QStringLiteral("Uploaded the configuration from %1, Cfg Id %2").arg(route, cfgId)
             : QStringLiteral("Downloaded the configuration to %1, Cfg Id %2").arg(route, cfgId));
@@ -172,9 +172,9 @@ void CMainFrame::SetModuleWorkRunning(bool running) {
     UpdateRecentFileMenu();
   }
   if (messagePane_)
-    messagePane_->setText(running            ? ModuleWorkPrompt()
-                          : contextHelpMode_ ? ContextHelpPrompt()
-                                             : IdlePrompt());
+    ShowStatusMessage(running            ? ModuleWorkPrompt()
+                      : contextHelpMode_ ? ContextHelpPrompt()
+                                         : IdlePrompt());
 }
 
 bool CMainFrame::AskToCloseDuringDownload() {

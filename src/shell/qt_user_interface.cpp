@@ -1,7 +1,10 @@
 #include "shell/qt_user_interface.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 
 #include "shell/browse/pathdialog.h"
 #include "shell/module_progress_dialog.h"
@@ -41,6 +44,23 @@ MsgResult ResultOf(int button, MsgButtons buttons) {
   }
 }
 
+// A message box is as wide as its text; the title bar would cut a longer
+// title ("Read M...uration"). A spacer across the box's grid makes it wide
+// enough for the title, its icon and the title bar's buttons, up to half
+// the screen.
+void WidenForTitle(QMessageBox& box) {
+  constexpr int kTitleBarExtras = 150;
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  if (const QScreen* screen = box.screen())
+    width = std::min(width, screen->availableGeometry().width() / 2);
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 QtUserInterface::QtUserInterface(QString applicationTitle)
@@ -57,6 +77,7 @@ MsgResult QtUserInterface::Show(const UserMessage& message) {
                   QString::fromStdString(text), BoxButtons(buttons), parent_);
   box.setDefaultButton(buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
   if (buttons != MsgButtons::Ok) box.setEscapeButton(QMessageBox::Cancel);
+  WidenForTitle(box);
   if (messageHelpContext) {
     const int context = messageHelpContext(message.id);
     if (context != 0) box.setProperty("krnHelpContext", context);

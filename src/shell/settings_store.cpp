@@ -2,12 +2,18 @@
 
 #include <QSettings>
 
+#include "link/path_text.h"
+
 namespace krn::shell {
 namespace {
 
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kExportTagsSection = "Export Tags";
+constexpr const char* kIoListSection = "I/O List";
+// Written by the path dialog (CRSWho) when the user accepts a module path.
+constexpr const char* kPathDialogSection = "RSWho";
+constexpr const char* kLastModulePathValue = "LastModulePath";
 constexpr int kLastChassisSlot = 16;
 
 int ReadInt(const QSettings& s, const char* key, int fallback) {
@@ -40,19 +46,48 @@ void SettingsStore::WriteWindowRect(const WindowRect& rect) const {
   s.setValue(QStringLiteral("WinMaxY"), rect.maxY);
 }
 
-int SettingsStore::ReadExportTagsSlot() const {
+std::optional<int> SettingsStore::ReadSlot(const char* section) const {
   QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsRoot),
               applicationName_);
-  s.beginGroup(QLatin1String(kExportTagsSection));
-  const int slot = ReadInt(s, "ModuleSlot", 0);
-  return slot >= 0 && slot <= kLastChassisSlot ? slot : 0;
+  s.beginGroup(QLatin1String(section));
+  const int slot = ReadInt(s, "ModuleSlot", -1);
+  if (slot >= 0 && slot <= kLastChassisSlot) return slot;
+  return std::nullopt;
+}
+
+void SettingsStore::WriteSlot(const char* section, int slot) const {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsRoot),
+              applicationName_);
+  s.beginGroup(QLatin1String(section));
+  s.setValue(QStringLiteral("ModuleSlot"), slot);
+}
+
+int SettingsStore::ReadExportTagsSlot() const {
+  // The module the user last chose is the likeliest one to export for.
+  return ReadSlot(kExportTagsSection).value_or(ReadRememberedModuleSlot().value_or(0));
 }
 
 void SettingsStore::WriteExportTagsSlot(int slot) const {
+  WriteSlot(kExportTagsSection, slot);
+}
+
+int SettingsStore::ReadIoListSlot() const {
+  return ReadSlot(kIoListSection).value_or(ReadRememberedModuleSlot().value_or(0));
+}
+
+void SettingsStore::WriteIoListSlot(int slot) const {
+  WriteSlot(kIoListSection, slot);
+}
+
+std::optional<int> SettingsStore::ReadRememberedModuleSlot() const {
   QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsRoot),
               applicationName_);
-  s.beginGroup(QLatin1String(kExportTagsSection));
-  s.setValue(QStringLiteral("ModuleSlot"), slot);
+  s.beginGroup(QLatin1String(kPathDialogSection));
+  const auto parts =
+      ParsePathText(s.value(QLatin1String(kLastModulePathValue)).toString().toStdString());
+  if (!parts || !parts->slot || *parts->slot > static_cast<unsigned>(kLastChassisSlot))
+    return std::nullopt;
+  return static_cast<int>(*parts->slot);
 }
 
 QStringList SettingsStore::ReadRecentFiles(int count) const {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace krn::shell {
 
@@ -28,15 +29,27 @@ class SettingsStore {
   void WriteWindowRect(const WindowRect& rect) const;
 
   // Offline Export Tags: the module slot last given ("Export Tags",
-  // "ModuleSlot"), 0 to 16; 0 when absent.
+  // "ModuleSlot"), 0 to 16; when none was given, the slot of the module
+  // path last chosen, else 0.
   int ReadExportTagsSlot() const;
   void WriteExportTagsSlot(int slot) const;
+
+  // The I/O List dialog's module slot, likewise ("I/O List", "ModuleSlot").
+  int ReadIoListSlot() const;
+  void WriteIoListSlot(int slot) const;
+
+  // The chassis slot of the module path the path dialog last accepted
+  // ("RSWho", "LastModulePath"); none when no path names a slot 0 to 16.
+  std::optional<int> ReadRememberedModuleSlot() const;
 
   // "File1", "File2", most recent first; absent entries are skipped.
   QStringList ReadRecentFiles(int count) const;
   void WriteRecentFiles(const QStringList& files, int count) const;
 
  private:
+  std::optional<int> ReadSlot(const char* section) const;
+  void WriteSlot(const char* section, int slot) const;
+
   QString applicationName_;
 };
 

@@ -50,14 +50,42 @@ TEST_F(CliConfigTest, SignatureOfAFileReadInPartTellsWhatWasGuessedAndGoesOn) {
   ReadConfigFile(cut, partial, MonitorVariant());
   auto run = Lookwell({"signature", dir.Path("cut.lkw")});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, std::string(msg::kFileFormatError) + "\n" + dir.Path("cut.lkw") +
-                         ":18: the file ends where the \"Analog Input Copy Table\" line of rack "
-                         "0 was awaited; rack 0 is kept as far as it was read\n");
+  EXPECT_EQ(run.err,
+            std::string(msg::kFileFormatError) + "\n" + dir.Path("cut.lkw") +
+                ":18: the file ends where the \"Analog Input Copy Table\" line of the rack "
+                "at Rack Address: 128 was awaited; the rack is kept as far as it was "
+                "read\n");
   EXPECT_EQ(run.out, Hex8(partial.CfgId));
 
   run = Lookwell({"signature", dir.Path("missing.lkw")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, dir.Path("missing.lkw") + " was not found.\n");
+}
+
+// A rack whose direction line the file never reached has no directions:
+// going on with what was read, Auto-allocate and Export Tags ask for them
+// instead of taking every slot for an input.
+TEST_F(CliConfigTest, DirectionsTheFileDoesNotGiveAreUndefined) {
+  const std::string sample = Save("s.lkw", test::SampleImage(MonitorVariant()));
+  const std::string text = test::FileText(sample);
+  const std::string cut = text.substr(0, text.find("IOTypeArray", text.find("Byte Address: 250")));
+  test::WriteText(dir.Path("cut.lkw"), cut);
+  const std::string finding = std::string(msg::kFileFormatError) + "\n" + dir.Path("cut.lkw") +
+                              ":60: the file ends where the \"IOTypeArray:\" line of the rack at "
+                              "Rack Address: 2000 was awaited; the rack is kept as far as it was "
+                              "read, its slots without a direction (Undefined)\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"allocate", dir.Path("cut.lkw"), "-o", dir.Path("out.lkw"), "--force"},
+      {"export-tags", dir.Path("cut.lkw"), "--slot", "3", "-o", dir.Path("out.csv"), "--force"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const auto run = Lookwell(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, finding + std::string(msg::kDirectionsMissing) + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.lkw")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.csv")));
 }
 
 HeardConfig SampleHeard() {

@@ -108,9 +108,10 @@ TEST_F(CliInputOutputTest, ShowAndSignatureTellTheFindingsAndGoOn) {
   test::WriteText(file, text);
   ConfigImage read;
   ReadConfigFile(text, read, MonitorVariant());
-  const std::string finding = file +
-                              ":58: in the \"Byte Address:\" line of rack 1, ByteAddress is 506, "
-                              "outside 0 to 255; its low-order bits, 250, are stored\n";
+  const std::string finding =
+      file +
+      ":58: in the \"Byte Address:\" line, ByteAddress is 506, outside 0 to "
+      "255; its low-order bits, 250, are stored\n";
 
   auto run = Lookwell({"signature", file});
   EXPECT_EQ(run.exitCode, 0);

@@ -164,10 +164,12 @@ TEST_F(DocumentTest, FormatErrorSaysWhereReadingStoppedAndKeepsWhatWasRead) {
   text.resize(text.find("Byte Address: 250") + 40);  // the second rack cut short
   test::WriteText(dir.Path("cut.lkw"), text);
   ASSERT_TRUE(doc.OpenConfiguration(dir.Path("cut.lkw")));
-  ExpectOneMessage(std::string(msg::kFileFormatError) + "\n\n" + dir.Path("cut.lkw") + ":" +
-                   std::to_string(LineCount(text)) +
-                   ": the file ends where the \"DSlotLen:\" line of rack 1 was awaited; rack 1 is "
-                   "kept as far as it was read");
+  ExpectOneMessage(
+      std::string(msg::kFileFormatError) + "\n\n" + dir.Path("cut.lkw") + ":" +
+      std::to_string(LineCount(text)) +
+      ": the file ends where the \"DSlotLen:\" line of the rack at Rack Address: 2000 was "
+      "awaited; the rack is kept as far as it was read, its slots without a "
+      "direction (Undefined)");
   EXPECT_TRUE(doc.LastFormatError());
   EXPECT_TRUE(doc.IsModified());
   EXPECT_TRUE(doc.SaveNeedsName());

@@ -8,6 +8,7 @@
 
 #include "config/configfile.h"
 #include "config/line_reader.h"
+#include "config/racks.h"
 #include "support/config_builder.h"
 
 namespace krn {
@@ -89,7 +90,7 @@ TEST(ReadFindings, EachDamageIsFoundAtItsLine) {
       {"a rack count that would wrap around to 2",
        Replace(sample, "Racks: 2", "Racks: 4294967298"),
        {{1, FindingKind::RackCountOutOfRange, "4294967298 is outside"},
-        {113, FindingKind::EndedAwaitingMarker, "\"Byte Address:\" line of rack 2"}},
+        {113, FindingKind::EndedAwaitingMarker, "\"Byte Address:\" line of the next rack"}},
        nullptr},
       {"a name longer than its field",
        Replace(sample, "Name: Line_7", "Name: ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
@@ -101,33 +102,51 @@ TEST(ReadFindings, EachDamageIsFoundAtItsLine) {
        [](const ConfigImage& img) { EXPECT_EQ(img.Racks[0].DSlotLen[2], 0); }},
       {"a comment inside a copy table",
        Replace(sample, "Digital Input Copy Table\r\n", "Digital Input Copy Table\r\n# note\r\n"),
-       {{7, FindingKind::LinePartlyMatched, "entry 0 of the Digital Input Copy Table of rack 0"}},
+       {{7, FindingKind::LinePartlyMatched,
+         "entry 0 of the Digital Input Copy Table of the rack at Rack Address: 128"}},
        nullptr},
       {"numbers beyond their fields keep their low-order bits",
        Replace(Replace(sample, "Byte Address: 250", "Byte Address: -1"), "1 2 3 4\r\n",
                "257 70000 -1 65535\r\n"),
        {{8, FindingKind::NumberOutOfRange,
-         "in entry 1 of the Digital Input Copy Table of rack 0, Area is 257, outside 0 to 255; "
-         "its low-order bits, 1, are stored"},
+         "in entry 1 of the Digital Input Copy Table of the rack at Rack Address: 128, Area is "
+         "257, outside 0 to 255; its low-order bits, 1, are stored"},
         {8, FindingKind::NumberOutOfRange, "ClxOffset is 70000, outside 0 to 65535"},
         {8, FindingKind::NumberOutOfRange, "SerialOffset is -1, outside 0 to 65535"},
         {58, FindingKind::NumberOutOfRange,
-         "in the \"Byte Address:\" line of rack 1, ByteAddress is -1, outside 0 to 255; its "
-         "low-order bits, 255, are stored"}},
+         "in the \"Byte Address:\" line, ByteAddress is -1, outside 0 to 255; its low-order "
+         "bits, 255, are stored"}},
        [](const ConfigImage& img) {
          EXPECT_EQ(img.Racks[0].DigitalInputTable()[1], (CopyTableEntry{1, 0, 4464, 65535, 65535}));
          EXPECT_EQ(img.Racks[1].ByteAddress, 255);
        }},
       {"a slot length of 256",
        Replace(sample, "IOTypeArray: 0  1  0  255", "IOTypeArray: 0  1  0  256"),
-       {{5, FindingKind::NumberOutOfRange, "\"IOTypeArray:\" line of rack 0, slot D is 256"}},
+       {{5, FindingKind::NumberOutOfRange,
+         "\"IOTypeArray:\" line of the rack at Rack Address: 128, slot D is 256"}},
        [](const ConfigImage& img) { EXPECT_EQ(img.Racks[0].IOTypeArray[3], 0); }},
       {"a file cut while a marker is awaited",
        FirstLines(sample, 60),
-       {{60, FindingKind::EndedAwaitingMarker, "\"IOTypeArray:\" line of rack 1 was awaited"}},
+       {{60, FindingKind::EndedAwaitingMarker,
+         "\"IOTypeArray:\" line of the rack at Rack Address: 2000 was awaited"}},
        [&](const ConfigImage& img) {
          EXPECT_EQ(img.NumRacks, 2u);
          EXPECT_EQ(img.Racks[0], full.Racks[0]);
+         // Directions never read are unknown, not Input: the direction
+         // check still asks for them.
+         EXPECT_EQ(img.Racks[1].DSlotLen, full.Racks[1].DSlotLen);
+         for (uint8_t d : img.Racks[1].IOTypeArray) EXPECT_EQ(d, kDirUndefined);
+         EXPECT_FALSE(AllDirectionsDefined(img));
+       }},
+      {"a direction line that breaks off",
+       Replace(sample, "IOTypeArray: 0  1  0  255  0", "IOTypeArray: 0  1  x  255  0"),
+       {{5, FindingKind::LinePartlyMatched,
+         "2 of its 12 values were read, the others are left Undefined (255)"}},
+       [&](const ConfigImage& img) {
+         EXPECT_EQ(img.Racks[0].IOTypeArray[1], kDirOutput);
+         EXPECT_EQ(img.Racks[0].IOTypeArray[2], kDirUndefined);
+         EXPECT_EQ(img.Racks[0].IOTypeArray[4], kDirUndefined);
+         EXPECT_FALSE(AllDirectionsDefined(img));
        }},
       {"a file cut inside the last copy table",
        FirstLines(sample, 110),
@@ -136,7 +155,8 @@ TEST(ReadFindings, EachDamageIsFoundAtItsLine) {
       {"a file cut in the middle of a line",
        sample.substr(0, sample.find("\r\n", sample.find("Byte Address: 250")) - 3),
        {{58, FindingKind::LinePartlyMatched, "2 of its 3 values were read"},
-        {58, FindingKind::EndedAwaitingMarker, "\"DSlotLen:\" line of rack 1"}},
+        {58, FindingKind::EndedAwaitingMarker,
+         "\"DSlotLen:\" line of the rack at Rack Address: 2000"}},
        nullptr},
   };
   for (const Case& c : cases) {

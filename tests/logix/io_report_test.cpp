@@ -44,10 +44,10 @@ struct Tag {
   bool operator==(const Tag&) const = default;
 };
 
-// The name and target columns of every line after the header, with the
-// quotes of the columns taken off and doubled quotes made single.
-std::vector<Tag> CsvTags(const std::string& csv) {
-  std::vector<Tag> tags;
+// The columns of every line after the header, with the quotes of the
+// columns taken off and doubled quotes made single.
+std::vector<std::vector<std::string>> CsvLines(const std::string& csv) {
+  std::vector<std::vector<std::string>> lines;
   std::size_t pos = csv.find("SPECIFIER\r\n") + 11;
   for (std::size_t end; (end = csv.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
     std::vector<std::string> cols(1);
@@ -66,8 +66,15 @@ std::vector<Tag> CsvTags(const std::string& csv) {
       }
     }
     EXPECT_EQ(cols.size(), 6u) << csv.substr(pos, end - pos);
-    if (cols.size() == 6) tags.push_back({cols[2], cols[5]});
+    if (cols.size() == 6) lines.push_back(std::move(cols));
   }
+  return lines;
+}
+
+// The name and target of every tag.
+std::vector<Tag> CsvTags(const std::string& csv) {
+  std::vector<Tag> tags;
+  for (const auto& cols : CsvLines(csv)) tags.push_back({cols[2], cols[5]});
   return tags;
 }
 
@@ -159,6 +166,38 @@ TEST(IoReport, PointsAreTheTagExportLinesOfEachSlot) {
   }
 }
 
+// The module's own tags (status words, the scanner's control register) are
+// listed under their own heading, as the tag file names, addresses and
+// describes them, in its order; the scanner's whatever "Input Only" leaves
+// out of a file.
+TEST(IoReport, ModuleTagsAreThoseOfTheTagFile) {
+  for (const ModuleVariant* v : kVariants) {
+    SCOPED_TRACE(v->programName);
+    const ConfigImage img = test::IoListFixture(*v);
+    std::vector<HtmlRow> fromCsv;
+    for (const auto& cols : CsvLines(TagExportText(img, *v, {.moduleSlot = 5})))
+      if (!SlotTag({cols[2], cols[5]})) fromCsv.push_back({cols[2], cols[5], cols[3]});
+    ASSERT_EQ(fromCsv.size(), v->IsScanner() ? 12u : 10u);
+
+    const std::string html = Html(img, *v, true);
+    const auto tables = test::HtmlTables(html, "moduletags");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].head, HtmlRow(kModuleTagColumns.begin(), kModuleTagColumns.end()));
+    EXPECT_EQ(tables[0].rows, fromCsv);
+    EXPECT_NE(html.find("<h2>Module tags</h2>"), std::string::npos);
+    // Before the first rack, which starts a printed page of its own.
+    EXPECT_LT(html.find("<table class=\"moduletags\">"), test::HtmlRackSections(html)[0]);
+    EXPECT_NE(html.find("section.module + section.rack"), std::string::npos);
+    const HtmlRow first = v->IsScanner() ? HtmlRow{"Line4_KRNScanControl", "local:5:O.Data[0]",
+                                                   "KRN-735 Scanner Control Register"}
+                                         : HtmlRow{"Line4_StatMasRxGood", "local:5:S.Data[0]",
+                                                   "Number of good packets sent on SLM TX channel"};
+    EXPECT_EQ(tables[0].rows[0], first);
+    // Without points there are none.
+    EXPECT_TRUE(test::HtmlTables(Html(img, *v, false), "moduletags").empty());
+  }
+}
+
 TEST(IoReport, SlotsWithoutPointsSaySo) {
   const ConfigImage img = test::IoListFixture(MonitorVariant());
   const std::string html = Html(img, MonitorVariant(), true);
@@ -201,6 +240,12 @@ TEST(IoReport, HeaderNamesModuleConfigurationFileAndDate) {
     EXPECT_EQ(facts["Module name"], "Line4");
     EXPECT_EQ(facts["Configuration Signature"], id);
     EXPECT_EQ(facts["File"], "plant.cfg");
+    // A configuration changed since it was read says so beside the name.
+    IoReportOptions changed{.fileName = "plant.cfg", .date = "today", .unsavedChanges = true};
+    std::string fileFact;
+    for (const auto& f : BuildIoReport(img, *v, changed).facts)
+      if (f.label == "File") fileFact = f.value;
+    EXPECT_EQ(fileFact, "plant.cfg (unsaved changes)");
     EXPECT_EQ(facts["Date"], "today");
     EXPECT_EQ(facts["Module slot"].substr(0, 2), "7 ");
     EXPECT_EQ(facts["Racks"], "4");
@@ -254,20 +299,20 @@ TEST(IoReport, PrintDocumentHoldsTheSameTables) {
   int headings = 0;
   for (const PrintBlock& b : doc.blocks) {
     if (b.style == PrintBlock::Style::Heading) {
-      EXPECT_EQ(b.newPage, headings++ > 0) << "a new page for every rack after the first";
+      EXPECT_EQ(b.newPage, headings++ > 0) << "a new page for every rack";
     }
     if (b.style != PrintBlock::Style::Table || b.table.headings[0].empty()) continue;
     for (std::size_t r = 0; r < b.table.Rows(); ++r)
       printed.emplace_back(b.table.cells.begin() + static_cast<long>(r * b.table.Columns()),
                            b.table.cells.begin() + static_cast<long>((r + 1) * b.table.Columns()));
   }
-  EXPECT_EQ(headings, 4);
-  for (const char* cls : {"slots", "points"})
+  EXPECT_EQ(headings, 5) << "the module tags, then the four racks";
+  for (const char* cls : {"moduletags", "slots", "points"})
     for (const auto& t : test::HtmlTables(html, cls))
       shown.insert(shown.end(), t.rows.begin(), t.rows.end());
   // Same rows; the HTML puts a rack's slot table before its points, as
   // does the print document, so the order is the same too.
-  std::vector<HtmlRow> shownInOrder;
+  std::vector<HtmlRow> shownInOrder = test::HtmlTables(html, "moduletags")[0].rows;
   const auto sections = test::HtmlRackSections(html);
   for (std::size_t r = 0; r + 1 < sections.size(); ++r)
     for (const char* cls : {"slots", "points"})

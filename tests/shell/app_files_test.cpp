@@ -3,10 +3,13 @@
 // settings written at exit and read at the next start.
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 
 #include "shell/command_ids.h"
 #include "shell/recent_file_list.h"
+#include "shell/window_placement.h"
 #include "shell_fixture.h"
 
 namespace krn::shell::test {
@@ -233,6 +236,28 @@ QMargins Margins() {
           outer.bottom() - inner.bottom()};
 }
 
+// Offline Export Tags offers the slot last given, else the slot of the
+// module path last chosen in the path dialog, else 0.
+TEST_F(AppFilesTest, OfflineModuleSlotFallsBackToTheRememberedModulePath) {
+  const SettingsStore settings(QStringLiteral("Lookwell"));
+  EXPECT_EQ(settings.ReadExportTagsSlot(), 0);
+  const std::pair<const char*, int> paths[] = {{"ENET\\10.0.0.5\\Backplane\\4", 4},
+                                               {"SIM\\local\\Backplane\\16", 16},
+                                               {"ENET\\10.0.0.5\\Backplane\\17", 0},
+                                               {"ENET\\10.0.0.5", 0},
+                                               {"nonsense", 0}};
+  for (const auto& [path, slot] : paths) {
+    Stored().setValue(QStringLiteral("RSWho/LastModulePath"), QLatin1String(path));
+    EXPECT_EQ(settings.ReadExportTagsSlot(), slot) << path;
+    EXPECT_EQ(settings.ReadIoListSlot(), slot) << path;
+  }
+  Stored().setValue(QStringLiteral("RSWho/LastModulePath"),
+                    QStringLiteral("ENET\\10.0.0.5\\Backplane\\4"));
+  settings.WriteExportTagsSlot(0);
+  EXPECT_EQ(settings.ReadExportTagsSlot(), 0) << "0 entered is kept";
+  EXPECT_EQ(settings.ReadIoListSlot(), 4);
+}
+
 TEST_F(AppFilesTest, RestoredRectangleIsStoredAtExitAndUsedAtTheNextStart) {
   Start(MonitorVariant());
   Frame().setGeometry(QRect(100, 120, 600, 500));
@@ -252,20 +277,52 @@ TEST_F(AppFilesTest, RestoredRectangleIsStoredAtExitAndUsedAtTheNextStart) {
   EXPECT_FALSE(Frame().isMaximized());
 }
 
-TEST_F(AppFilesTest, UnusableStoredRectanglesFallBackToTheDefault) {
-  const int rects[][4] = {{-9000, -9000, -8500, -8600}, {300, 300, 300, 300}};
-  for (const auto& r : rects) {
+TEST_F(AppFilesTest, UnusableStoredRectanglesFallBackOrComeOntoTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    int rect[4];
+    QRect expected;
+  };
+  const Case cases[] = {
+      // Too small to use: the default.
+      {{300, 300, 300, 300}, QRect(20, 20, 460, 430)},
+      // Off every screen: its size, on the nearest screen.
+      {{-9000, -9000, -8500, -8600}, QRect(screen.left(), screen.top(), 500, 400)},
+      // Only a corner showing: the title bar cannot be reached.
+      {{screen.right() - 44, screen.bottom() - 27, screen.right() + 656, screen.bottom() + 573},
+       QRect(screen.right() + 1 - 700, screen.bottom() + 1 - 600, 700, 600)},
+  };
+  for (const Case& c : cases) {
     {
       QSettings stored = Stored();
-      stored.setValue(QStringLiteral("Settings/WinMinX"), r[0]);
-      stored.setValue(QStringLiteral("Settings/WinMinY"), r[1]);
-      stored.setValue(QStringLiteral("Settings/WinMaxX"), r[2]);
-      stored.setValue(QStringLiteral("Settings/WinMaxY"), r[3]);
+      stored.setValue(QStringLiteral("Settings/WinMinX"), c.rect[0]);
+      stored.setValue(QStringLiteral("Settings/WinMinY"), c.rect[1]);
+      stored.setValue(QStringLiteral("Settings/WinMaxX"), c.rect[2]);
+      stored.setValue(QStringLiteral("Settings/WinMaxY"), c.rect[3]);
     }
     Start(MonitorVariant());
-    EXPECT_EQ(Frame().frameGeometry(), QRect(20, 20, 460, 430)) << r[0];
+    EXPECT_EQ(Frame().frameGeometry(), c.expected) << c.rect[0];
     app.reset();
   }
+}
+
+// The rectangle stays when its title bar can be reached on some screen;
+// otherwise it comes wholly onto the nearest screen, shrunk to fit.
+TEST_F(AppFilesTest, WindowsOffEveryScreenComeOntoTheNearest) {
+  const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  const std::pair<QRect, QRect> cases[] = {
+      {QRect(100, 100, 700, 600), QRect(100, 100, 700, 600)},
+      {QRect(1500, 200, 700, 600), QRect(1500, 200, 700, 600)},  // across two screens
+      {QRect(-600, 100, 700, 600), QRect(-600, 100, 700, 600)},  // 100 px of its title showing
+      {QRect(-650, 100, 700, 600), QRect(0, 100, 700, 600)},
+      {QRect(1875, 1052, 700, 600), QRect(1220, 480, 700, 600)},  // a corner showing
+      {QRect(100, -20, 700, 600), QRect(100, 0, 700, 600)},       // its title above the top
+      {QRect(5000, 5000, 700, 600), QRect(2500, 424, 700, 600)},
+      {QRect(4000, 100, 3000, 2000), QRect(1920, 0, 1280, 1024)},
+  };
+  for (const auto& [stored, placed] : cases)
+    EXPECT_EQ(OnReachableScreen(stored, screens), placed) << stored.x() << "," << stored.y();
+  EXPECT_EQ(OnReachableScreen(QRect(-900, -900, 10, 10), {}), QRect(-900, -900, 10, 10));
 }
 
 }  // namespace

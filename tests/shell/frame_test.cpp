@@ -4,12 +4,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "config/messages.h"
 #include "shell/command_ids.h"
+#include "shell/elided_label.h"
 #include "shell/qt_user_interface.h"
 #include "shell_fixture.h"
 
@@ -43,11 +46,19 @@ TEST_F(FrameTest, MenusAndToolbarInTheirOrder) {
     items << MenuTexts(a->menu());
   }
   EXPECT_EQ(menus, QStringList({"&File", "&Actions", "&View", "&Help"}));
-  // The comparison and I/O list commands come after the items the menus
-  // always had, which keep their places.
+  // The comparison and I/O list commands stand above the recent files; the
+  // items the menus always had keep their order, and Exit stays last.
   EXPECT_EQ(items[0], QStringList({"&New File", "&Open File", "&Save File", "Save File &As",
-                                   "&Export Tags", "", "E&xit", "Compare with &File...",
-                                   "Print I/O &List...", "Print Pre&view", "E&xport I/O List..."}));
+                                   "&Export Tags", "Compare with &File...", "Print I/O &List...",
+                                   "Print Pre&view", "Export &I/O List...", "", "E&xit"}));
+  // Each mnemonic of the File menu chooses one item.
+  QStringList mnemonics;
+  for (const QString& text : items[0]) {
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    if (at >= 0) mnemonics << text.mid(at + 1, 1).toLower();
+  }
+  EXPECT_EQ(QSet<QString>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size())
+      << mnemonics.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(items[1],
             QStringList({"&Upload Config", "&Download Config", "&Start Auto Configuration",
                          "Auto-allocate &Logix Addressing", "Compare with &Module..."}));
@@ -169,6 +180,69 @@ TEST_F(FrameTest, QtMessageBoxesHaveTheAskedButtonsIconAndTitle) {
     EXPECT_EQ(shownIcon, c.expectIcon);
     EXPECT_EQ(shownTitle, c.expectTitle);
   }
+}
+
+// A transfer's message gets the status bar's room first: the path pane
+// gives way (its text cut in the middle), the lock-key panes keep theirs,
+// and what still does not fit is cut in the middle, so the Cfg Id shows,
+// with the whole text in the tooltip.
+TEST_F(FrameTest, MessagePaneHasTheRoomAndTheWholeTextInItsTooltip) {
+  Start(MonitorVariant());
+  auto* path = Frame().findChild<ElidedLabel*>(QStringLiteral("pathPane"));
+  auto* message = Frame().findChild<ElidedLabel*>(QStringLiteral("messagePane"));
+  auto* caps = Frame().findChild<QLabel*>(QStringLiteral("CAP"));
+  ASSERT_TRUE(path && message && caps);
+  const QString route = QStringLiteral("ENET\\127.0.0.1:44818\\Backplane\\4");
+  const QString text =
+      QStringLiteral("Uploaded the configuration from %1, Cfg Id 6da2fa12").arg(route);
+  path->SetText(route);
+  Frame().ShowStatusMessage(text);
+  for (const int width : {460, 900, 1200}) {
+    SCOPED_TRACE(width);
+    Frame().resize(width, 430);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().MessagePaneText(), text);
+    EXPECT_TRUE(message->ShownText().endsWith(QStringLiteral("Cfg Id 6da2fa12")))
+        << message->ShownText().toStdString();
+    EXPECT_EQ(message->toolTip(), message->ShownText() == text ? QString() : text);
+    EXPECT_EQ(path->toolTip(), path->ShownText() == route ? QString() : route);
+    // Side by side, never over each other.
+    EXPECT_LE(message->geometry().right(), path->geometry().left());
+    EXPECT_LE(path->geometry().right(), caps->geometry().left());
+  }
+  // Wide enough for both: whole texts.
+  EXPECT_EQ(message->ShownText(), text);
+  EXPECT_EQ(path->ShownText(), route);
+  // At the default width, the message is shown before the path.
+  Frame().resize(460, 430);
+  QApplication::processEvents();
+  EXPECT_GE(message->width(), path->width());
+  EXPECT_TRUE(path->ShownText().contains(QStringLiteral("...")) ||
+              path->ShownText().contains(QChar(0x2026)));
+
+  // The next command's prompt takes its place.
+  Frame().OnCmdMsg(kCmdViewToolbar);
+  Frame().OnCmdMsg(kCmdViewToolbar);
+  EXPECT_EQ(Frame().MessagePaneText(), QStringLiteral("For Help, press F1"));
+}
+
+// The title bar shows a step's whole title: the box is wide enough for it
+// even when its text is short.
+TEST_F(FrameTest, QtMessageBoxIsWideEnoughForItsTitle) {
+  QtUserInterface qtUi(QStringLiteral("Lookwell"));
+  const QString title = QStringLiteral("Read Module Configuration");
+  int width = 0;
+  int needed = 0;
+  auto watch = WhenShown<QMessageBox>([&](QMessageBox* box) {
+    QFont bold = box->font();
+    bold.setBold(true);
+    needed = QFontMetrics(bold).horizontalAdvance(title) + 100;
+    width = box->width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  qtUi.Show(msg::Report("Operation Canceled", title.toStdString()));
+  ASSERT_TRUE(watch->Answered());
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace

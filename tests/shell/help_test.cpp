@@ -1,9 +1,12 @@
 // Help and About: the pages every context number leads to, F1 and the help
 // mode's contexts, the failure texts when the pages are missing, and the
 // About box.
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -12,12 +15,15 @@
 #include <QWindow>
 
 #include "config/messages.h"
+#include "logix/tag_name_rule.h"
 #include "shell/about_dialog.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs/module_properties_dialog.h"
 #include "shell/dialogs/rack_properties_dialog.h"
 #include "shell/help_system.h"
 #include "shell/help_window.h"
+#include "shell/qt_user_interface.h"
+#include "shell/window_placement.h"
 #include "shell_fixture.h"
 
 namespace krn::shell::test {
@@ -179,6 +185,54 @@ TEST_F(HelpTest, HelpIsUsableOverAModalDialog) {
   EXPECT_TRUE(help->isVisible());
   EXPECT_EQ(help->parentWidget(), nullptr);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// F1 on the question before tags with a bad module name opens its entry of
+// the Messages page, beside the question, so its buttons stay free.
+TEST_F(HelpTest, F1OnTheExportAnywayQuestionOpensItsEntryBesideIt) {
+  Start(MonitorVariant());
+  QtUserInterface qtUi(QStringLiteral("Lookwell"));
+  qtUi.messageHelpContext = [](MessageId id) { return static_cast<int>(MessageHelpContext(id)); };
+  QString topic;
+  QRect help, box, buttons;
+  auto watch = WhenShown<QMessageBox>([&](QMessageBox* question) {
+    QTest::keyClick(question, Qt::Key_F1);
+    QApplication::processEvents();
+    if (HelpWindow* window = app->Help().Window()) {
+      topic = window->CurrentTopic();
+      help = window->frameGeometry();
+    }
+    box = question->frameGeometry();
+    auto* buttonBox = question->findChild<QDialogButtonBox*>();
+    buttons = QRect(buttonBox->mapToGlobal(QPoint(0, 0)), buttonBox->size());
+    question->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_FALSE(TagNameGate("Line 4", qtUi));
+  ASSERT_TRUE(watch->Answered());
+  EXPECT_EQ(topic, QStringLiteral("messages.htm#tag-name"));
+  EXPECT_FALSE(help.intersects(buttons))
+      << "help " << help.x() << "," << help.y() << " " << help.width() << "x" << help.height();
+  EXPECT_FALSE(help.intersects(box)) << "there is room beside the question";
+}
+
+// Beside a window when a side has room, else beside its buttons.
+TEST_F(HelpTest, HelpWindowPlacesBesideWhatItExplains) {
+  const QRect screen(0, 0, 1000, 700);
+  const QSize help(720, 600);
+  const QSize minimum(320, 240);
+  // Room on the right: there, at most as large as the room.
+  auto place = BesideWithRoom(QRect(100, 200, 300, 150), help, minimum, screen);
+  ASSERT_TRUE(place.has_value());
+  EXPECT_EQ(place->left(), 408);
+  EXPECT_EQ(place->size(), QSize(592, 600));
+  EXPECT_TRUE(screen.contains(*place));
+  // A box as wide as the screen: above or below it, whichever is larger.
+  place = BesideWithRoom(QRect(0, 100, 1000, 150), help, minimum, screen);
+  ASSERT_TRUE(place.has_value());
+  EXPECT_EQ(place->top(), 258);
+  EXPECT_EQ(place->bottom(), 699);
+  // No room on any side.
+  EXPECT_FALSE(BesideWithRoom(QRect(100, 100, 800, 500), help, minimum, screen).has_value());
 }
 
 TEST_F(HelpTest, ContextHelpModeAsksForTheNextClickedObject) {

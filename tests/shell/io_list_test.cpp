@@ -10,6 +10,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -110,6 +111,53 @@ TEST_F(IoListTest, ExportHtmlIsTheCorePageOfTheConfiguration) {
   ASSERT_EQ(proposals.size(), 2u);
   EXPECT_TRUE(proposals[1].points);
   EXPECT_EQ(proposals[1].moduleSlot, 3u);
+}
+
+// A list of a configuration changed since it was opened says so beside
+// the file's name, and shows the signature of what it lists.
+TEST_F(IoListTest, ChangedConfigurationIsListedAsUnsaved) {
+  OpenSample({.points = false, .moduleSlot = 3});
+  StoreModuleName(Image(), "Line5");
+  UpdateCfgId(Image());
+  Doc().SetModified();
+  const QString out = dir.filePath(QStringLiteral("list.html"));
+  fileAnswers.push_back(out);
+  Action(kCmdExportIoList)->trigger();
+  const std::string html = ReadAll(out);
+  EXPECT_NE(html.find("<tr><th>File</th><td>line.lkw (unsaved changes)</td></tr>"),
+            std::string::npos);
+  char cfgId[16];
+  std::snprintf(cfgId, sizeof cfgId, "%08x", unsigned{Image().CfgId});
+  EXPECT_NE(html.find(std::string("<tr><th>Configuration Signature</th><td>") + cfgId),
+            std::string::npos);
+
+  // Saved, it is the file's content again.
+  ASSERT_TRUE(Doc().SaveConfiguration(dir.filePath(QStringLiteral("line.lkw")).toStdString()));
+  fileAnswers.push_back(out);
+  Action(kCmdExportIoList)->trigger();
+  EXPECT_NE(ReadAll(out).find("<tr><th>File</th><td>line.lkw</td></tr>"), std::string::npos);
+}
+
+// Offline, the dialog offers the module slot last entered in it, else the
+// slot of the module path last chosen; it keeps it from one run to the next.
+TEST_F(IoListTest, ModuleSlotDefaultsToTheLastEntryElseTheRememberedPath) {
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brightmoor"),
+            QStringLiteral("Lookwell"))
+      .setValue(QStringLiteral("RSWho/LastModulePath"),
+                QStringLiteral("ENET\\10.0.0.5\\Backplane\\4"));
+  OpenSample({.points = true, .moduleSlot = 7});
+  Frame().ioList.printDialog = [](QPrinter&, QWidget*) { return false; };
+  Action(kCmdFilePrint)->trigger();
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0].moduleSlot, 4u);
+
+  app.reset();
+  proposals.clear();
+  OpenSample({.points = true, .moduleSlot = 7});
+  Frame().ioList.printDialog = [](QPrinter&, QWidget*) { return false; };
+  Action(kCmdFilePrint)->trigger();
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0].moduleSlot, 7u);
 }
 
 TEST_F(IoListTest, ExportPdfHasThePagesOfThePrintout) {

@@ -191,6 +191,33 @@ TEST_F(TreeViewTest, RightClickOnALabelSelectsItsNodeAndOpensItsMenu) {
   EXPECT_EQ(view.currentItem(), view.SlotItem(0, 4));
 }
 
+// From the keyboard, Shift+F10 opens the selected node's menu, at its
+// label, as the Menu key does.
+TEST_F(TreeViewTest, ShiftF10OpensTheSelectedNodesMenu) {
+  Start(MonitorVariant());
+  ASSERT_TRUE(app->OpenDocumentFile(Sample(QStringLiteral("two.lkw"), 2, true, true)));
+  ConfigTreeView& view = View();
+  view.setCurrentItem(view.RackItem(1));
+  QStringList texts;
+  QPoint at;
+  auto watch = WhenShown<QMenu>(
+      [&](QMenu* menu) {
+        texts = MenuTexts(menu);
+        at = menu->pos();
+        menu->close();
+      },
+      true);
+  QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(texts,
+            QStringList({QStringLiteral("Edit &Rack Properties"), QStringLiteral("&Delete Rack")}));
+  EXPECT_EQ(at, view.viewport()->mapToGlobal(view.LabelRect(view.RackItem(1)).center()));
+  // F10 alone opens nothing.
+  auto none = WhenShown<QMenu>([](QMenu* menu) { menu->close(); }, true);
+  QTest::keyClick(&view, Qt::Key_F10);
+  QApplication::processEvents();
+  EXPECT_FALSE(none->Answered());
+}
+
 TEST_F(TreeViewTest, ScannerRackMenuHasNoDeleteRack) {
   Start(ScannerVariant());
   ASSERT_TRUE(app->OpenDocumentFile(Sample(QStringLiteral("two.pcw"), 2, true, true)));

@@ -29,3 +29,4 @@ register and every output in O.Data, for a controller program that only reads th
 inputs.</p>]=])
 set(KRN_HELP_CLI "pacewell-cli")
 set(KRN_HELP_RUNTIME_OPTION_LINE "the runtime option (One or All P-P per scan), ")
+set(KRN_HELP_MODULE_TAGS " and its control register")
