@@ -177,16 +177,16 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a, BackupHistoryHook* hist
   std::string out = a.out;
   if (history) {
     if (!history->Begin(ctx, *devices, out)) return;
-  } else if (!MakeBackupFolder(ctx, a.out)) {
-    return;
-  } else if (const std::string manifest =
-                 platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
-             // A manifest that could not be written would leave the run untold.
-             const FileStatus status = CheckRegularFileTarget(manifest);
-             !status.ok()) {
-    Refuse(ctx, "backup: failed: " + BackupFileErrorText(status, kManifestName, manifest) +
-                    "; nothing was sent. Remove it, or give --out another folder.");
-    return;
+  } else {
+    if (!MakeBackupFolder(ctx, a.out)) return;
+    const std::string manifest =
+        platform::Utf8FromPath(platform::PathFromUtf8(a.out) / kManifestName);
+    // A manifest that could not be written would leave the run untold.
+    if (const FileStatus status = CheckRegularFileTarget(manifest); !status.ok()) {
+      Refuse(ctx, "backup: failed: " + BackupFileErrorText(status, kManifestName, manifest) +
+                      "; nothing was sent. Remove it, or give --out another folder.");
+      return;
+    }
   }
 
   const auto started = std::chrono::steady_clock::now();
