@@ -19,23 +19,6 @@ namespace krn::cli {
 
 namespace {
 
-// The terminal's user interface for module commands (the progress and the
-// path from --path come from it too).
-class ModuleCommandUi : public UserInterface {
- public:
-  explicit ModuleCommandUi(TerminalUi& terminal) : terminal_(terminal) {}
-
-  MsgResult Show(const UserMessage& message) override { return terminal_.Show(message); }
-  void BeginBusy() override { terminal_.BeginBusy(); }
-  void EndBusy() override { terminal_.EndBusy(); }
-  std::optional<std::string> ChooseModulePath() override { return terminal_.ChooseModulePath(); }
-  bool Progress(const ProgressStep& step) override { return terminal_.Progress(step); }
-  void EndProgress() override { terminal_.EndProgress(); }
-
- private:
-  TerminalUi& terminal_;
-};
-
 // The command line has no tree and no menu: New File only empties the
 // configuration.
 class CommandHost : public TransactionHost {
@@ -64,7 +47,7 @@ struct ModuleSession {
     ctx.ui.modulePath = path;
   }
 
-  ModuleCommandUi ui;
+  UserInterface& ui;  // the terminal (progress, questions, the path from --path)
   EnipDtl dtl;
   ConfigDocument document;
   ModuleLink link;
@@ -147,16 +130,16 @@ void AddDownload(CLI::App& app, CliContext& ctx) {
       "download", "Write a configuration file into the module's FLASH (clears the module first)");
   auto path = std::make_shared<std::string>();
   auto file = std::make_shared<std::string>();
-  auto yes = std::make_shared<bool>(false);
   AddPathOption(*cmd, *path);
   cmd->add_option("FILE", *file, "configuration file to download (- for standard input)")
       ->required();
-  cmd->add_flag("--yes,-y", *yes, "answer OK to the question before the module is cleared");
+  // The same answer as the global --yes: either place sets it.
+  cmd->add_flag("--yes,-y", ctx.ui.assumeYes,
+                "answer OK to the question before the module is cleared");
   AddForceFlag(*cmd, ctx);
-  cmd->callback([&ctx, path, file, yes] {
+  cmd->callback([&ctx, path, file] {
     const std::optional<ConfigImage> image = LoadConfigForCommand(ctx, *file);
     if (!image) return;
-    ctx.ui.assumeYes = *yes;
     ModuleSession session(ctx, *path);
     session.document.Image() = *image;
     const TransactionOutcome outcome = session.transactions.DownloadConfig();
@@ -172,12 +155,12 @@ void AddAutoConfig(CLI::App& app, CliContext& ctx) {
       "file (clears the module first)");
   auto path = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>();
-  auto yes = std::make_shared<bool>(false);
   AddPathOption(*cmd, *path);
   AddOutputOption(*cmd, *out, /*required=*/true);
-  cmd->add_flag("--yes,-y", *yes, "answer OK to the question before the module is cleared");
-  cmd->callback([&ctx, path, out, yes] {
-    ctx.ui.assumeYes = *yes;
+  // The same answer as the global --yes: either place sets it.
+  cmd->add_flag("--yes,-y", ctx.ui.assumeYes,
+                "answer OK to the question before the module is cleared");
+  cmd->callback([&ctx, path, out] {
     ModuleSession session(ctx, *path);
     const TransactionOutcome outcome = session.transactions.StartAutoConfiguration();
     ExplainUnansweredQuestion(ctx, outcome);

@@ -29,6 +29,22 @@ TEST_F(CliLinkTest, DownloadThenUploadGivesBackTheSameFile) {
   }
 }
 
+TEST_F(CliLinkTest, TheGlobalYesAnswersTheQuestionBeforeTheModuleIsCleared) {
+  KrnsimProcess sim;
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const std::string in = Save("g.lkw", SampleImage(MonitorVariant()));
+  const std::vector<std::vector<std::string>> commands = {
+      {"--yes", "download", "--path", sim.Path(3), in},
+      {"-y", "autoconfig", "--path", sim.Path(3), "-o", dir.Path("heard.lkw")},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[1]);
+    const ProgramRun run = Lookwell(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("pass --yes"), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(CliLinkTest, DownloadWithoutYesAndWithoutATerminalSendsNothing) {
   KrnsimProcess sim({"--flash", dir.Path("flash.bin")});
   ASSERT_TRUE(sim.Start()) << sim.error();
