@@ -426,14 +426,22 @@ class PlantVerify : public PlantTask {
       ModuleLines(m, text);
     }
     // A backup whose module is gone is drift too (a slot whose probe failed
-    // is not known to be empty).
-    if (const auto it = backups_.find(DeviceFileStem(device)); it != backups_.end()) {
-      for (const int slot : it->second) {
-        if (found.count(slot)) continue;
-        ++counts_.differ;
-        text.Add(PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) +
-                 " in the slot; backup " + BackupFileName(device, slot, variant_) + "\n");
-      }
+    // is not known to be empty), and so is a slot the line names without a
+    // module; a slot the line does not name was not asked.
+    const auto it = backups_.find(DeviceFileStem(device));
+    std::set<int> missing;
+    if (!device.slots.empty()) {
+      missing.insert(d.absentSlots.begin(), d.absentSlots.end());
+    } else if (it != backups_.end()) {
+      for (const int slot : it->second)
+        if (!found.count(slot)) missing.insert(slot);
+    }
+    for (const int slot : missing) {
+      ++counts_.differ;
+      const bool backedUp = it != backups_.end() && it->second.count(slot) > 0;
+      text.Add(
+          PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) + " in the slot" +
+          (backedUp ? "; backup " + BackupFileName(device, slot, variant_) : std::string()) + "\n");
     }
     if (text.lines.empty()) text.Add(devicePath + ": no " + ModuleName(variant_) + "\n");
     return text;

@@ -1,5 +1,6 @@
 #include "link/device_list.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "link/address_forms.h"
 #include "link/path_text.h"
 #include "util/format.h"
+#include "util/number_text.h"
 
 namespace krn {
 
@@ -53,6 +55,36 @@ std::optional<unsigned> FirstControlCharacter(std::string_view line) {
   return std::nullopt;
 }
 
+// The slots a line names after its address: "3" or "3,4" (blanks may stand
+// around a comma). Empty `why` on success; the slots come back in slot order.
+std::vector<int> ParseSlotList(std::string_view text, std::string& why) {
+  std::vector<int> slots;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = Trimmed(text.substr(start, comma - start));
+    if (item.empty()) {
+      why = "\"" + std::string(text) + "\" has an empty slot number (write slots as 3,4)";
+      return {};
+    }
+    const auto slot = ParseUnsigned(item, kDeviceLastSlot);
+    if (!slot) {
+      why = "\"" + std::string(item) + "\" is not a slot number 0 to " +
+            std::to_string(kDeviceLastSlot) + " (write slots as 3,4)";
+      return {};
+    }
+    if (std::find(slots.begin(), slots.end(), static_cast<int>(*slot)) != slots.end()) {
+      why = "slot " + std::to_string(*slot) + " is named twice";
+      return {};
+    }
+    slots.push_back(static_cast<int>(*slot));
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  std::sort(slots.begin(), slots.end());
+  return slots;
+}
+
 }  // namespace
 
 bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
@@ -80,6 +112,17 @@ bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
       line = line.substr(0, hash);
     line = Trimmed(line);
     if (line.empty()) continue;
+    // The address, then (after a blank or TAB) the slots, if any.
+    std::vector<int> slots;
+    if (const auto gap = line.find_first_of(" \t"); gap != std::string_view::npos) {
+      std::string why;
+      slots = ParseSlotList(Trimmed(line.substr(gap)), why);
+      if (!why.empty()) {
+        errors.push_back(where + why);
+        continue;
+      }
+      line = line.substr(0, gap);
+    }
     const auto at = enip::ParseHostPort(line);
     const bool ipv6 = at && at->host.find(':') != std::string::npos;
     const std::optional<std::string> canonical = ipv6 ? CanonicalIpv6(at->host) : std::nullopt;
@@ -101,7 +144,7 @@ bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
                        std::to_string(kMaxDeviceHostLength));
       continue;
     }
-    PlantDevice device{std::string(line), *at, GivesPort(line), number};
+    PlantDevice device{std::string(line), *at, GivesPort(line), number, std::move(slots)};
     const std::string host = canonical ? *canonical : HostKey(at->host);
     const std::string keys[] = {host + ":" + std::to_string(at->port),
                                 "file " + Lowercase(DeviceFileStem(device))};

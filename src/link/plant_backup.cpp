@@ -85,11 +85,18 @@ std::string ManifestRows(const PlantDevice& device, const DeviceOutcome& outcome
     case DeviceStatus::Stopped: return Row(devicePath, "", "", "", "stopped", outcome.finished);
     case DeviceStatus::Done: break;
   }
-  if (outcome.modules.empty()) {
+  if (outcome.modules.empty() && outcome.absentSlots.empty()) {
     return Row(devicePath, "", "", "", "no module", outcome.finished);
   }
+  // Module rows and the named slots without a module, in slot order.
   std::string rows;
+  auto absent = outcome.absentSlots.begin();
+  const auto absentUpTo = [&](int slot) {
+    for (; absent != outcome.absentSlots.end() && *absent < slot; ++absent)
+      rows += Row(PlantModulePath(device, *absent), "", "", "", "no module", outcome.finished);
+  };
   for (const ModuleOutcome& m : outcome.modules) {
+    absentUpTo(m.module.slot);
     const bool saved = m.status == ModuleStatus::Done;
     // A slot whose probe failed has no identity to show.
     const bool known = !m.module.probeFailed;
@@ -97,6 +104,7 @@ std::string ManifestRows(const PlantDevice& device, const DeviceOutcome& outcome
                 known ? Hex8(m.module.identity.serialNumber) : "",
                 saved && m.cfgId ? Hex8(*m.cfgId) : "", ModuleResult(m), m.finished);
   }
+  absentUpTo(kDeviceLastSlot + 1);
   return rows;
 }
 

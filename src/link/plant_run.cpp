@@ -136,7 +136,10 @@ class PlantRun {
       ChassisBrowser browser(std::make_unique<DeviceDtl>(dtl, options_.stop, outcome.requests),
                              channels_);
       const BackplaneAnswer backplane =
-          browser.ProbeBackplane(kEnetDriver, device.address, options_.probeTimeoutMs);
+          device.slots.empty()
+              ? browser.ProbeBackplane(kEnetDriver, device.address, options_.probeTimeoutMs)
+              : ProbeNamedSlots(browser, device, outcome);
+      if (StopRequested(options_.stop) || !backplane.error.empty()) outcome.absentSlots.clear();
       if (StopRequested(options_.stop)) {
         outcome.status = DeviceStatus::Stopped;
       } else if (!backplane.error.empty()) {
@@ -154,6 +157,29 @@ class PlantRun {
     outcome.connections = dtl.Stats().connects;
     outcome.finished = std::chrono::system_clock::now();
     return outcome;
+  }
+
+  // The identity of each slot the line names, answered as a probe of the
+  // whole backplane is; a named slot seen without a module of the kind goes
+  // to `absentSlots`. The first transport failure ends it, as it ends a probe.
+  BackplaneAnswer ProbeNamedSlots(ChassisBrowser& browser, const PlantDevice& device,
+                                  DeviceOutcome& outcome) const {
+    BackplaneAnswer answer;
+    for (const int slot : device.slots) {
+      SlotAnswer s = browser.ProbeSlot(kEnetDriver, device.address, slot, options_.probeTimeoutMs);
+      switch (s.kind) {
+        case SlotAnswer::Kind::Module:
+          if (!IsModuleOfKind(s.module.identity, variant_)) outcome.absentSlots.push_back(slot);
+          answer.modules.push_back(std::move(s.module));
+          break;
+        case SlotAnswer::Kind::Empty: outcome.absentSlots.push_back(slot); break;
+        case SlotAnswer::Kind::Failed:
+          answer.failedSlots.push_back({slot, std::move(s.error)});
+          break;
+        case SlotAnswer::Kind::NoAnswer: answer.error = std::move(s.error); return answer;
+      }
+    }
+    return answer;
   }
 
   // The modules of the kind, and the slots whose probe failed (a module of

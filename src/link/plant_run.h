@@ -4,6 +4,9 @@
 // (identity check, then the image reads), handing it to a task that backs it
 // up or compares it.
 //
+// A device whose line names slots has only those slots asked (one identity
+// request each), not all 17.
+//
 // Devices run in parallel, at most `jobs` at once, each in a worker of its
 // own, so a device that does not answer costs its own time-outs, not
 // everyone's. Each device has one TCP connection and one registered session
@@ -67,8 +70,11 @@ enum class DeviceStatus {
 struct DeviceOutcome {
   std::size_t index = 0;  // in the device list
   DeviceStatus status = DeviceStatus::Unreachable;
-  std::string error;                   // why it is unreachable (one line)
-  std::vector<int> otherSlots;         // slots holding modules of another kind
+  std::string error;            // why it is unreachable (one line)
+  std::vector<int> otherSlots;  // slots holding modules of another kind
+  // Slots the device's line names that were seen to hold no module of the
+  // kind (the backplane's empty-slot answer, or another kind's identity).
+  std::vector<int> absentSlots;
   std::vector<ModuleOutcome> modules;  // in slot order, failed slots among them
   int requests = 0;                    // CIP requests sent to the device
   int connections = 0;                 // TCP connections opened to it

@@ -1,6 +1,7 @@
 #include "plant/history_backup.h"
 
 #include <filesystem>
+#include <set>
 
 #include "config/atomic_file.h"
 #include "config/configfile.h"
@@ -181,13 +182,19 @@ std::string HistoryBackup::DeviceLines(const DeviceOutcome& d) {
     found.insert(m.module.slot);
     lines += ModuleLines(device, m, details);
   }
-  if (known != known_.end()) {
-    for (const int slot : known->second) {
-      if (found.count(slot)) continue;
-      ++counts_.missing;
-      lines += PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) +
-               " in the slot\n";
-    }
+  // A line that names slots expects a module in each; the slots it does not
+  // name were not asked, so nothing is said of them.
+  std::set<int> missing;
+  if (!device.slots.empty()) {
+    missing.insert(d.absentSlots.begin(), d.absentSlots.end());
+  } else if (known != known_.end()) {
+    for (const int slot : known->second)
+      if (!found.count(slot)) missing.insert(slot);
+  }
+  for (const int slot : missing) {
+    ++counts_.missing;
+    lines +=
+        PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) + " in the slot\n";
   }
   if (!details.empty()) details_[d.index] = details;
   if (lines.empty()) lines = devicePath + ": no " + ModuleName(variant_) + "\n";

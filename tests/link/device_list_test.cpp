@@ -82,6 +82,42 @@ TEST(DeviceListTest, HostNamesLongerThan200CharactersAreRefusedWithTheLine) {
   }
 }
 
+TEST(DeviceListTest, ALineMayNameItsSlotsAfterABlankOrTab) {
+  std::vector<PlantDevice> devices;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(ParseDeviceList(
+      "10.1.4.20 4,3\n10.1.4.21:2222\t16 , 0  # two\n[::1]:2222 7\n10.1.4.22\n", devices, errors))
+      << errors[0];
+  ASSERT_EQ(devices.size(), 4u);
+  EXPECT_EQ(devices[0].address, "10.1.4.20");
+  EXPECT_EQ(devices[0].slots, (std::vector<int>{3, 4}));
+  EXPECT_EQ(devices[1].address, "10.1.4.21:2222");
+  EXPECT_EQ(devices[1].slots, (std::vector<int>{0, 16}));
+  EXPECT_EQ(devices[2].address, "[::1]:2222");
+  EXPECT_EQ(devices[2].slots, (std::vector<int>{7}));
+  EXPECT_TRUE(devices[3].slots.empty());
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"10.1.4.20 17", "\"17\" is not a slot number 0 to 16 (write slots as 3,4)"},
+      {"10.1.4.20 3,3", "slot 3 is named twice"},
+      {"10.1.4.20 3,", "\"3,\" has an empty slot number (write slots as 3,4)"},
+      {"10.1.4.20 3,,4", "\"3,,4\" has an empty slot number (write slots as 3,4)"},
+      {"10.1.4.20 3 4", "\"3 4\" is not a slot number 0 to 16 (write slots as 3,4)"},
+      {"10.1.4.20 -1", "\"-1\" is not a slot number 0 to 16 (write slots as 3,4)"},
+      {"10.1.4.20 slot3", "\"slot3\" is not a slot number 0 to 16 (write slots as 3,4)"},
+      {"10.1.4.20 0x3", "\"0x3\" is not a slot number 0 to 16 (write slots as 3,4)"},
+  };
+  for (const auto& [line, why] : refused) {
+    SCOPED_TRACE(line);
+    const auto told = Errors("# plant\n" + std::string(line) + "\n");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "line 2: " + std::string(why));
+  }
+  // One device under two lines stays refused, whatever slots each names.
+  EXPECT_EQ(Errors("10.1.4.20 3\n10.1.4.20 4\n"),
+            std::vector<std::string>{"line 2: \"10.1.4.20\" names the device of line 1 again"});
+}
+
 TEST(AddressFormsTest, CanonicalIpv6Text) {
   const std::pair<const char*, const char*> cases[] = {
       {"::", "::"},
