@@ -521,10 +521,71 @@ TEST_F(PlantCommandsTest, SmallRefusalsSayWhatFailed) {
   EXPECT_FALSE(fs::exists(dir.Path("out")));
 }
 
+TEST_F(PlantCommandsTest, ALineThatNamesSlotsHasOnlyThoseRead) {
+  // Chassis 3's monitor answers its identity with an error of the route.
+  KrnsimProcess sim({"--chassis", "3", "--variant", "both", "--fault-chassis", "3", "--fail",
+                     "0x01:1+:0x01:0x0204"},
+                    "127.0.4.1");
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  const std::string failed = "failed: slot probe: General Status 01; Extended Status 0204; ";
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<std::pair<std::string, std::string>> rows;  // path, start of the result
+    const char* requests;
+  };
+  // A probe of slots 0 to 16 and a module's read (identity check and 27
+  // chunks) take 17 + 28 requests; a named slot takes 1 + 28 (or 1, empty).
+  const Case cases[] = {
+      {"every slot probed",
+       Address(sim, 1) + "\n" + Address(sim, 2) + "\n",
+       {{ModulePath(sim, 1, 3), "ok"}, {ModulePath(sim, 2, 3), "ok"}},
+       " 90 requests over 2 connections "},
+      {"named slots: a monitor, the bridge, a scanner, an empty slot, an error answer",
+       Address(sim, 1) + " 3   # the monitor\n" + Address(sim, 2) + "\t5, 0,4\n" + Address(sim, 3) +
+           " 3\n",
+       {{ModulePath(sim, 1, 3), "ok"},
+        {ModulePath(sim, 2, 0), "no module"},
+        {ModulePath(sim, 2, 4), "no module"},
+        {ModulePath(sim, 2, 5), "no module"},
+        {ModulePath(sim, 3, 3), failed}},
+       " 33 requests over 3 connections "},
+  };
+  const std::string first = dir.Path("first");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string devices = dir.Write("devices.txt", c.list);
+    const std::string out = &c == &cases[0] ? first : dir.Path("named");
+    const ProgramRun run = Lookwell({"backup", "--devices", devices, "--out", out});
+    EXPECT_EQ(run.exitCode, c.rows.back().second == "ok" ? 0 : 1) << run.err;
+    EXPECT_NE(run.err.find(c.requests), std::string::npos) << run.err;
+    const auto rows = ManifestRows(out + "/manifest.csv");
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i][0], c.rows[i].first);
+      EXPECT_EQ(rows[i][4].rfind(c.rows[i].second, 0), 0u) << rows[i][4];
+    }
+  }
+
+  // verify with the named slots against the backup of every slot: a named
+  // slot without a monitor is missing; chassis 2's slot 3, not named, was
+  // not asked and is not told.
+  const ProgramRun run =
+      Lookwell({"verify", "--devices", dir.Path("devices.txt"), "--against", first});
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // a named slot's module missing outweighs a failure
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[0].rfind(ModulePath(sim, 1, 3) + ": same, ", 0), 0u) << lines[0];
+  for (std::size_t i = 1; i <= 3; ++i)
+    EXPECT_EQ(lines[i], ModulePath(sim, 2, i == 1 ? 0 : static_cast<int>(i) + 2) +
+                            ": missing: no KRN735-Monitor module in the slot");
+  EXPECT_EQ(lines[4].rfind(ModulePath(sim, 3, 3) + ": " + failed, 0), 0u) << lines[4];
+}
+
 TEST_F(PlantCommandsTest, DeviceListsAndFormsThatCannotBeUsedAreRefused) {
   const std::string good = dir.Write("good.txt", "127.0.4.1:2222\n");
-  const std::string bad =
-      dir.Write("bad.txt", "127.0.4.1\nhost:99999\n\n127.0.4.2:0\n127.0.4.1:44818 # again\n");
+  const std::string bad = dir.Write(
+      "bad.txt", "127.0.4.1\nhost:99999\n\n127.0.4.2:0\n127.0.4.1:44818 # again\n127.0.4.3 3,17\n");
   const std::string empty = dir.Write("empty.txt", "# nothing yet\n");
   const std::string out = dir.Path("out");
 
@@ -536,7 +597,9 @@ TEST_F(PlantCommandsTest, DeviceListsAndFormsThatCannotBeUsedAreRefused) {
                          bad +
                          ": line 4: \"127.0.4.2:0\" is not a device address (host or "
                          "host:port, port 1 to 65535)\n" +
-                         bad + ": line 5: \"127.0.4.1:44818\" names the device of line 1 again\n");
+                         bad + ": line 5: \"127.0.4.1:44818\" names the device of line 1 again\n" +
+                         bad +
+                         ": line 6: \"17\" is not a slot number 0 to 16 (write slots as 3,4)\n");
   EXPECT_FALSE(fs::exists(out));
   run = Lookwell({"backup", "--devices", empty, "--out", out});
   EXPECT_EQ(run.exitCode, 1);
