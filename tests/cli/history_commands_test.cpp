@@ -227,6 +227,24 @@ TEST_F(HistoryCommandsTest, AModuleNotReadKeepsItsLastFileAndOneGoneIsMissing) {
   ExpectValid();
 }
 
+TEST_F(HistoryCommandsTest, ANamedSlotWithoutAModuleIsMissingAndOneNotNamedIsNotTold) {
+  StartPlant(2);
+  ASSERT_EQ(Backup().exitCode, 0);
+  const std::string kept = FileText(history + "/" + FileName(1));
+  // Chassis 1: only slot 4 (its scanner); chassis 2: its monitor and an empty slot.
+  const std::string named = dir.Write("named.txt", Address(1) + " 4\n" + Address(2) + " 3,5\n");
+  const ProgramRun run = Lookwell({"backup", "--devices", named, "--history", history});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, ModulePath(1, 4) + ": missing: no KRN735-Monitor module in the slot\n" +
+                         ModulePath(2, 3) + ": same, not released\n" + ModulePath(2, 5) +
+                         ": missing: no KRN735-Monitor module in the slot\n");
+  // 1 request for chassis 1, 1 + 28 + 1 for chassis 2.
+  EXPECT_NE(run.err.find(" 31 requests over 2 connections "), std::string::npos) << run.err;
+  EXPECT_EQ(Summaries().front(), "backup: 2 missing, 1 same (2 devices)");
+  EXPECT_EQ(FileText(history + "/" + FileName(1)), kept);
+  ExpectValid();
+}
+
 TEST_F(HistoryCommandsTest, AReleaseThenTheDriftFromItThenAModuleForgotten) {
   StartPlant(2);
   const std::vector<std::string> site = {"--site", "north"};
