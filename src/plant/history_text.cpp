@@ -103,7 +103,10 @@ std::optional<std::string> BackupNameOfPath(const std::string& path, const Modul
   if (!parts || parts->driver != "ENET" || !parts->slot) return std::nullopt;
   std::vector<PlantDevice> devices;
   std::vector<std::string> errors;
-  if (!ParseDeviceList(parts->address, devices, errors) || devices.size() != 1) return std::nullopt;
+  // An address only: a device line's slot list is no part of a path.
+  if (!ParseDeviceList(parts->address, devices, errors) || devices.size() != 1 ||
+      !devices.front().slots.empty())
+    return std::nullopt;
   return BackupFileName(devices.front(), static_cast<int>(*parts->slot), variant);
 }
 
