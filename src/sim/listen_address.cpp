@@ -7,6 +7,9 @@ namespace krn::sim {
 bool ResolveListenAddress(const std::string& host, std::string& address, std::string& error) {
   asio::error_code ec;
   const asio::ip::address literal = asio::ip::make_address(host, ec);
+  // Only the plain dotted form is an IPv4 address: Windows' parser also takes
+  // the classic short forms ("1.2.3" as 1.2.0.3), which name another host.
+  if (!ec && literal.is_v4() && literal.to_string() != host) ec = asio::error::invalid_argument;
   if (!ec) {
     address = literal.to_string();
     return true;
