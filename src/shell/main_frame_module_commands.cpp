@@ -196,7 +196,9 @@ bool CMainFrame::AskToCloseDuringDownload() {
   if (!workRunning_) return true;  // the download ended meanwhile
   if (box.clickedButton() == wait || box.clickedButton() == nullptr) {
     closeWhenWorkEnds_ = true;
-    statusBar()->showMessage(QStringLiteral("The window closes when the download has finished"));
+    // In the message pane, which has the room first: a temporary message
+    // would run under the path pane.
+    ShowStatusMessage(QStringLiteral("The window closes when the download has finished"));
     return false;
   }
   return true;

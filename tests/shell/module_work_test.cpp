@@ -303,5 +303,31 @@ TEST_F(ModuleWorkTest, PathDialogKeepsTheUsersChoice) {
   EXPECT_EQ(PathPane(), Q(quick.Path(4)));
 }
 
+// A module path typed whole is offered again the next time: its device is
+// shown for it, although it never joined the list of devices.
+TEST_F(ModuleWorkTest, ATypedPathIsPreselectedNextTime) {
+  krn::test::KrnsimProcess sim({"--variant", "monitor", "--slot", "4"});
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  Start(MonitorVariant());
+  script.On<CPathSelectDlg>([&](CPathSelectDlg* d) {
+    QTest::keyClicks(d->m_rsWho->AddressEdit(), Q(sim.Path(4)));
+    QTest::keyClick(d->m_rsWho->AddressEdit(), Qt::Key_Return);
+  });
+  script.Press(QMessageBox::Ok);  // the module holds no configuration yet
+  Run(kCmdUploadConfig);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  Frame().ResetModuleLink();
+
+  QString preselected;
+  script.On<CPathSelectDlg>([&](CPathSelectDlg* d) {
+    d->m_rsWho->WaitForBrowsing();
+    preselected = d->m_rsWho->PathText();
+    d->CancelButton()->click();
+  });
+  script.Press(QMessageBox::Ok);  // Operation Canceled
+  Run(kCmdUploadConfig);
+  EXPECT_EQ(preselected, Q(sim.Path(4)));
+}
+
 }  // namespace
 }  // namespace krn::shell::test

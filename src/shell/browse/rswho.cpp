@@ -517,8 +517,14 @@ void CRSWho::PreselectPath(const QString& pathText) {
   const QStringList parts = pathText.split(QLatin1Char('\\'));
   if (parts.size() >= 2) {
     const QString device = parts[0] + QLatin1Char('\\') + parts[1];
-    if (QTreeWidgetItem* item = FindItem(device); item && item->data(0, kBrowsedRole).toInt() == 0)
-      BrowseDevice(item);
+    QTreeWidgetItem* item = FindItem(device);
+    // A module path typed whole names a device the list may not hold: it is
+    // shown for the module chosen last, without joining the list.
+    if (QTreeWidgetItem* enet = DriverItem(kEnetDriver);
+        !item && enet && parts[0] == kEnetDriver &&
+        browser_.IsDeviceAddress(kEnetDriver.toStdString(), parts[1].toStdString()))
+      item = AddDeviceItem(enet, parts[1]);
+    if (item && item->data(0, kBrowsedRole).toInt() == 0) BrowseDevice(item);
   }
   ApplyPreselection();
 }
