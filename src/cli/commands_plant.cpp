@@ -420,23 +420,13 @@ class PlantVerify : public PlantTask {
         return text;
       case DeviceStatus::Done: break;
     }
-    std::set<int> found;
-    for (const ModuleOutcome& m : d.modules) {
-      found.insert(m.module.slot);
-      ModuleLines(m, text);
-    }
+    for (const ModuleOutcome& m : d.modules) ModuleLines(m, text);
     // A backup whose module is gone is drift too (a slot whose probe failed
     // is not known to be empty), and so is a slot the line names without a
-    // module; a slot the line does not name was not asked.
+    // module.
     const auto it = backups_.find(DeviceFileStem(device));
-    std::set<int> missing;
-    if (!device.slots.empty()) {
-      missing.insert(d.absentSlots.begin(), d.absentSlots.end());
-    } else if (it != backups_.end()) {
-      for (const int slot : it->second)
-        if (!found.count(slot)) missing.insert(slot);
-    }
-    for (const int slot : missing) {
+    for (const int slot :
+         MissingSlots(device, d, it != backups_.end() ? it->second : std::set<int>{})) {
       ++counts_.differ;
       const bool backedUp = it != backups_.end() && it->second.count(slot) > 0;
       text.Add(

@@ -268,4 +268,18 @@ void RunPlant(const std::vector<PlantDevice>& devices, const ModuleVariant& vari
   PlantRun(devices, variant, channels, task, options).Run();
 }
 
+std::set<int> MissingSlots(const PlantDevice& device, const DeviceOutcome& outcome,
+                           const std::set<int>& known) {
+  std::set<int> missing;
+  if (!device.slots.empty()) {
+    missing.insert(outcome.absentSlots.begin(), outcome.absentSlots.end());
+    return missing;
+  }
+  std::set<int> found;
+  for (const ModuleOutcome& m : outcome.modules) found.insert(m.module.slot);
+  for (const int slot : known)
+    if (!found.count(slot)) missing.insert(slot);
+  return missing;
+}
+
 }  // namespace krn

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ struct DeviceOutcome {
   int connections = 0;                 // TCP connections opened to it
   std::chrono::system_clock::time_point finished;
 };
+
+// The slots of a read device where a module of the kind was expected and
+// none was seen: the slots its line names that held none, or, for a device
+// whose slots were probed, the `known` slots (of an earlier backup) that no
+// longer hold one. A slot that was not asked is never missing.
+std::set<int> MissingSlots(const PlantDevice& device, const DeviceOutcome& outcome,
+                           const std::set<int>& known);
 
 // What is done with each module. The calls come from the workers; the plant
 // run never makes two calls to DeviceDone at once, but BeforeRead and

@@ -177,21 +177,11 @@ std::string HistoryBackup::DeviceLines(const DeviceOutcome& d) {
     return lines;
   }
   std::string lines, details;
-  std::set<int> found;
-  for (const ModuleOutcome& m : d.modules) {
-    found.insert(m.module.slot);
-    lines += ModuleLines(device, m, details);
-  }
+  for (const ModuleOutcome& m : d.modules) lines += ModuleLines(device, m, details);
   // A line that names slots expects a module in each; the slots it does not
   // name were not asked, so nothing is said of them.
-  std::set<int> missing;
-  if (!device.slots.empty()) {
-    missing.insert(d.absentSlots.begin(), d.absentSlots.end());
-  } else if (known != known_.end()) {
-    for (const int slot : known->second)
-      if (!found.count(slot)) missing.insert(slot);
-  }
-  for (const int slot : missing) {
+  for (const int slot :
+       MissingSlots(device, d, known != known_.end() ? known->second : std::set<int>{})) {
     ++counts_.missing;
     lines +=
         PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) + " in the slot\n";
