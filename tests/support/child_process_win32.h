@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_pipes.h"
+#include "support/process_start_win32.h"
 #include "util/platform/utf8_paths.h"
 
 namespace krn::test {
@@ -141,8 +142,7 @@ class ChildProcess : public ChildPipes {
     PROCESS_INFORMATION info{};
     // The arguments are UTF-8, as the programs take them (Utf8Arguments).
     std::wstring wideCommandLine = platform::WideFromUtf8(commandLine);
-    const BOOL started = ::CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE,
-                                          0, nullptr, nullptr, &startup, &info);
+    const BOOL started = CreateProcessForTest(wideCommandLine, TRUE, startup, info);
     const DWORD startError = ::GetLastError();
     ::CloseHandle(outWrite);
     if (errWrite != nullptr) ::CloseHandle(errWrite);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/process_runner.h"
+#include "support/process_start_win32.h"
 #include "util/platform/utf8_paths.h"
 
 namespace krn::test {
@@ -35,8 +36,7 @@ class ProgramWindow {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &info)) {
+    if (!CreateProcessForTest(wide, FALSE, startup, info)) {
       error_ =
           "cannot start " + commandLine + ": Windows error " + std::to_string(::GetLastError());
       return false;
