@@ -83,12 +83,18 @@ fi
 # documentation. The test library stays: the widget tests run under Wine. The third-party libraries that remain (zlib,
 # libpng, PCRE2, HarfBuzz, FreeType, double-conversion, md4c) are Qt's own
 # bundled copies, built with it.
+# Tablet events are off: Debian's sources leave out the Wintab headers
+# (their licence forbids changes) that the Windows platform's tablet support
+# is built from, and the programs take no pen input.
 # A build that was stopped goes on where it stopped: the same options on the
 # same tree leave what was compiled in place.
 start=$(date +%s)
 mkdir -p "$build"
+# The toolchain file is copied beside the trees: the build tree records its
+# path, and a later run from another checkout must still find it.
+cp "$checkout/cmake/mingw-w64.cmake" "$root/mingw-w64.cmake"
 cmake -S "$source_dir" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_HOST_PATH=/usr \
@@ -108,6 +114,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
   -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_textmarkdownreader=OFF \
   -DFEATURE_printsupport=ON -DFEATURE_widgets=ON -DFEATURE_gui=ON \
   -DFEATURE_printdialog=ON -DFEATURE_printpreviewdialog=ON -DFEATURE_printpreviewwidget=ON \
+  -DFEATURE_tabletevent=OFF \
   -DFEATURE_sessionmanager=OFF -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF \
   -DFEATURE_qmake=OFF -DFEATURE_linguist=OFF -DFEATURE_designer=OFF
 nice -n 19 cmake --build "$build" --parallel "$jobs"
