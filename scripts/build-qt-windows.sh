@@ -124,7 +124,9 @@ cmake --install "$build"
 # the `windows` preset look for this file.
 # The processor time tells the cost apart from what else ran on the machine.
 seconds=$(($(date +%s) - start))
-cpu=$(times | sed -n 2p)
+# `times` in a command substitution would report the subshell's children.
+times >"$root/times.txt"
+cpu=$(sed -n 2p "$root/times.txt")
 {
   echo "qt6-base $host_version (Debian sources), static, MinGW-w64 $(x86_64-w64-mingw32-g++-posix -dumpversion)"
   echo "built in ${seconds}s with $jobs jobs, processor time (user, system) $cpu"
