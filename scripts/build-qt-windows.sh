@@ -78,6 +78,15 @@ if [ -z "$source_dir" ] || [ ! -f "$source_dir/CMakeLists.txt" ]; then
   source_dir=$(ls -d "$source_root"/qt6-base-"$version"* | head -n 1)
 fi
 
+# Qt 6.4 builds its DirectWrite font engine and font database only when
+# Direct2D is on, yet the Windows platform and the Windows print engine use
+# them whenever DirectWrite is on: with Direct2D off the programs fail to
+# link. They need only headers and import libraries MinGW-w64 has, so they
+# are built on DirectWrite alone (the same change, made again, changes
+# nothing).
+sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_FEATURE_directwrite/' \
+  "$source_dir/src/gui/CMakeLists.txt"
+
 # Every module and feature the programs do not use is off: no network, SQL,
 # D-Bus, OpenGL, Vulkan, XML, concurrency module, tools, examples or
 # documentation. The test library stays: the widget tests run under Wine. The third-party libraries that remain (zlib,
