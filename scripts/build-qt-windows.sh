@@ -78,20 +78,14 @@ if [ -z "$source_dir" ] || [ ! -f "$source_dir/CMakeLists.txt" ]; then
   source_dir=$(ls -d "$source_root"/qt6-base-"$version"* | head -n 1)
 fi
 
-# Qt 6.4 builds its DirectWrite font engine and font database only when
-# Direct2D is on, yet the Windows platform and the Windows print engine use
-# them whenever DirectWrite is on: with Direct2D off the programs fail to
-# link. They need only headers and import libraries MinGW-w64 has, so they
-# are built on DirectWrite alone (the same change, made again, changes
-# nothing).
-sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_FEATURE_directwrite/' \
-  "$source_dir/src/gui/CMakeLists.txt"
-
 # Every module and feature the programs do not use is off: no network, SQL,
 # D-Bus, OpenGL, Vulkan, XML, concurrency module, tools, examples or
 # documentation. The test library stays: the widget tests run under Wine. The third-party libraries that remain (zlib,
 # libpng, PCRE2, HarfBuzz, FreeType, double-conversion, md4c) are Qt's own
 # bundled copies, built with it.
+# Direct2D stays on: Qt 6.4's Windows font database and print engine use the
+# DirectWrite code that Qt builds only with Direct2D, and fail to link
+# without it.
 # Tablet events are off: Debian's sources leave out the Wintab headers
 # (their licence forbids changes) that the Windows platform's tablet support
 # is built from, and the programs take no pen input.
@@ -114,7 +108,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
   -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF -DQT_NO_MAKE_TOOLS=ON \
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_testlib=ON \
   -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
-  -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+  -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF -DFEATURE_direct2d=ON \
   -DFEATURE_sql_sqlite=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF \
   -DFEATURE_pkg_config=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=ON \
