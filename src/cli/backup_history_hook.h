@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/cli_context.h"
-#include "link/device_list.h"
-#include "link/plant_run.h"
+#include "plant/device_list.h"
+#include "plant/plant_run.h"
 
 namespace krn::cli {
 

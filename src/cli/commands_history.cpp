@@ -18,12 +18,12 @@
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_files.h"
-#include "link/plant_backup.h"
 #include "plant/history_backup.h"
 #include "plant/history_log.h"
 #include "plant/history_release.h"
 #include "plant/history_store.h"
 #include "plant/history_text.h"
+#include "plant/plant_backup.h"
 
 namespace krn::cli {
 
