@@ -285,7 +285,8 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
 
   const auto started = std::chrono::steady_clock::now();
   ProgressLine progress("verify", quiet);
-  PlantVerify verify(*devices, *ctx.variant, history ? *history : folder);
+  const BackupSource* backups = history ? history.get() : &folder;
+  PlantVerify verify(*devices, *ctx.variant, *backups);
   verify.onRows = [&](const std::vector<VerifyRow>& rows) {
     PrintRows(rows, *ctx.variant, quiet, progress);
   };
