@@ -48,9 +48,14 @@ ScriptedDevice::Script Chassis(std::map<int, Slot> slots) {
       reply.session = 0x11223344;
       return {{enip::EncodeEncap(reply, enip::EncodeRegisterSession({}))}};
     }
+    if (header->command != enip::kCmdSendRRData) return {};  // UnRegisterSession
     const auto rr = enip::DecodeSendRRData(std::span(message).subspan(enip::kEncapHeaderSize));
-    const auto send = enip::DecodeMrRequest(rr->message);
-    const auto routed = enip::DecodeUnconnectedSend(send->data);
+    const auto send = rr ? enip::DecodeMrRequest(rr->message) : std::nullopt;
+    const auto routed = send ? enip::DecodeUnconnectedSend(send->data) : std::nullopt;
+    if (!routed || routed->route.size() != 2) {
+      ADD_FAILURE() << "not a request routed to a slot";
+      return {};
+    }
     const int slot = routed->route[1];  // port 1 (backplane), link = slot
     const auto it = slots.find(slot);
     Bytes mr;

@@ -1,6 +1,7 @@
 // A plant run, a backup and a verify over a small plant behind the channel
 // factory: a simulated chassis of the test's own (the demonstration monitor
-// in slot 3, a scanner in slot 4) and a device that never answers. Each
+// in slot 3, configured with the sample configuration, a scanner in slot 4)
+// and a device that never answers. Each
 // device gets one connection; an unanswering device is unreachable, never a
 // device without modules; a backup file is written only whole and never
 // through a link.
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "config/configfile.h"
+#include "config/image_checksum.h"
 #include "plant/plant_backup.h"
 #include "plant/plant_verify.h"
 #include "sim/embedded_chassis.h"
@@ -29,6 +31,11 @@ namespace {
 constexpr const char* kSimHost = "10.0.0.1";
 
 struct Plant {
+  Plant() {
+    ImageBytes image = EncodeImage(test::SampleImage(MonitorVariant()));
+    SealImageChecksum(image.data());
+    chassis.Shared().chassis.Module(sim::kEmbeddedMonitorSlot)->SetFlash(image);
+  }
   test::OwnSimChassis chassis;
   // Takes the connection, then never answers.
   test::ScriptedDevice silent{[](const test::Bytes&, int) {
@@ -96,7 +103,8 @@ TEST(PlantRunTest, EachDeviceIsProbedAndReadOverOneConnection) {
   EXPECT_EQ(sim.modules[0].text, "read");
   ASSERT_EQ(task.cfgIds.size(), 1u);
   EXPECT_EQ(sim.modules[0].cfgId, task.cfgIds[0]);
-  EXPECT_EQ(sim.otherSlots, (std::vector<int>{sim::kEmbeddedScannerSlot}));
+  // The bridge and the scanner are modules of other kinds.
+  EXPECT_EQ(sim.otherSlots, (std::vector<int>{0, sim::kEmbeddedScannerSlot}));
   EXPECT_EQ(sim.connections, 1);
   EXPECT_GT(sim.requests, kBrowseLastSlot + 1);
 
@@ -201,7 +209,12 @@ TEST(PlantVerifyRunTest, TheBackupFolderDecidesEachModulesVerdict) {
   const Case cases[] = {
       {"as saved", [] {}, V::Same},
       {"another configuration",
-       [&] { test::WriteText(backup, ConfigFileText(test::SampleImage(MonitorVariant()))); },
+       [&] {
+         test::WriteText(
+             backup,
+             ConfigFileText(
+                 test::ConfigBuilder(MonitorVariant()).Rack(2, {test::kDI16, test::kDI8}).Build()));
+       },
        V::Differs},
       {"not a configuration", [&] { test::WriteText(backup, "not a configuration\r\n"); },
        V::BackupUnreadable},
