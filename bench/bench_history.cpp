@@ -21,10 +21,10 @@
 
 #include "config/configfile.h"
 #include "config/image.h"
-#include "link/plant_backup.h"
 #include "measured_run.h"
 #include "plant/history_store.h"
 #include "plant/history_text.h"
+#include "plant/plant_backup.h"
 #include "support/krnsim_process.h"
 
 namespace {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "cli/cli_context.h"
-#include "link/device_list.h"
-#include "link/plant_run.h"
+#include "plant/device_list.h"
+#include "plant/plant_run.h"
+#include "plant/verify_backups.h"
 
 namespace krn::cli {
 
@@ -39,24 +40,11 @@ std::function<std::unique_ptr<BackupHistoryHook>()> AddHistoryBackupOptions(CLI:
                                                                             CLI::Option* out);
 
 // Where `verify --devices` finds the backups when --against names a plant
-// history (a work tree or a bare repository): the files of its last run.
-class VerifyBackups {
- public:
-  virtual ~VerifyBackups() = default;
-  // The backup file names of the site's folder.
-  virtual std::vector<std::string> Names() const = 0;
-  virtual bool Has(const std::string& name) const = 0;
-  // The backup's text as `backup` saved it; nullopt when it cannot be read.
-  virtual std::optional<std::string> Text(const std::string& name) const = 0;
-  // How the lines name a backup ("<dir>: <site>/<name>").
-  virtual std::string Describe(const std::string& name) const = 0;
-};
-
-// The backups of the history `against` for verify, nullptr when `against`
-// is a folder of backups (no history there). `failed` when it is a history
+// history (a work tree or a bare repository): the files of its last run;
+// nullptr when `against` is a folder of backups (no history there). `failed` when it is a history
 // that cannot be read or --site was given without one (the reason told).
-std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::string& against,
-                                                 const std::string& site, bool& failed);
+std::unique_ptr<BackupSource> OpenVerifyBackups(CliContext& ctx, const std::string& against,
+                                                const std::string& site, bool& failed);
 // --site for verify --devices.
 CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site);
 

@@ -16,7 +16,15 @@ class Option;
 
 namespace krn::cli {
 
-enum ExitCode { kExitOk = 0, kExitRefused = 1, kExitUsage = 2 };
+// A comparison's answer shares 1 with a refusal: "not the same"; 3 says
+// that something could not be read, so nothing is known of it.
+enum ExitCode {
+  kExitOk = 0,
+  kExitRefused = 1,
+  kExitDiffer = 1,
+  kExitUsage = 2,
+  kExitUnreadable = 3,
+};
 
 // Messages go to stderr; questions are answered by `assumeYes`, else asked
 // on the terminal, else refused when stdin is not a terminal.

@@ -18,12 +18,12 @@
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_files.h"
-#include "link/plant_backup.h"
 #include "plant/history_backup.h"
 #include "plant/history_log.h"
 #include "plant/history_release.h"
 #include "plant/history_store.h"
 #include "plant/history_text.h"
+#include "plant/plant_backup.h"
 
 namespace krn::cli {
 
@@ -318,10 +318,14 @@ void HistoryCommand(CliContext& ctx, const HistoryArgs& a) {
 
 // The files of the history's last run; a mutex keeps the workers' reads of
 // the one repository apart.
-class HistoryBackups : public VerifyBackups {
+class HistoryBackups : public BackupSource {
  public:
-  HistoryBackups(std::unique_ptr<HistoryStore> store, std::string head, std::string site)
-      : store_(std::move(store)), head_(std::move(head)), site_(std::move(site)) {
+  HistoryBackups(std::unique_ptr<HistoryStore> store, std::string head, std::string site,
+                 const ModuleVariant& variant)
+      : store_(std::move(store)),
+        head_(std::move(head)),
+        site_(std::move(site)),
+        variant_(variant) {
     files_ = store_->Files(head_, site_);
   }
   std::vector<std::string> Names() const override {
@@ -330,28 +334,34 @@ class HistoryBackups : public VerifyBackups {
     return names;
   }
   bool Has(const std::string& name) const override { return files_.count(name) > 0; }
-  std::optional<std::string> Text(const std::string& name) const override {
-    const auto it = files_.find(name);
-    if (it == files_.end()) return std::nullopt;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return store_->BlobText(it->second);
+  BackupRead Read(const std::string& name) const override {
+    return ReadBackupText(Text(name), variant_);
   }
   std::string Describe(const std::string& name) const override {
     return store_->dir() + ": " + SitePath(site_, name);
   }
 
  private:
+  // The backup's text as `backup` saved it; nullopt when it cannot be read.
+  std::optional<std::string> Text(const std::string& name) const {
+    const auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return store_->BlobText(it->second);
+  }
+
   std::unique_ptr<HistoryStore> store_;
   std::string head_;
   std::string site_;
+  const ModuleVariant& variant_;
   std::map<std::string, std::string> files_;
   mutable std::mutex mutex_;
 };
 
 }  // namespace
 
-std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::string& against,
-                                                 const std::string& site, bool& failed) {
+std::unique_ptr<BackupSource> OpenVerifyBackups(CliContext& ctx, const std::string& against,
+                                                const std::string& site, bool& failed) {
   failed = false;
   if (!site.empty()) {
     if (const std::string fault = SiteNameFault(site); !fault.empty()) {
@@ -367,7 +377,7 @@ std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::str
   const auto head = store ? store->Head() : std::nullopt;
   const bool history =
       head && store->FileId(*head, SitePath(site, HistoryManifestName(*ctx.variant)));
-  if (history) return std::make_unique<HistoryBackups>(std::move(store), *head, site);
+  if (history) return std::make_unique<HistoryBackups>(std::move(store), *head, site, *ctx.variant);
   if (site.empty() && !(store && store->bare())) return nullptr;
   ctx.ui.Tell("The history " + against + " holds no run of " +
               (site.empty() ? std::string("this kind") : "site " + site) + " (no " +

@@ -17,8 +17,8 @@ std::function<std::unique_ptr<BackupHistoryHook>()> AddHistoryBackupOptions(CLI:
   };
 }
 
-std::unique_ptr<VerifyBackups> OpenVerifyBackups(CliContext& ctx, const std::string& against,
-                                                 const std::string& site, bool& failed) {
+std::unique_ptr<BackupSource> OpenVerifyBackups(CliContext& ctx, const std::string& against,
+                                                const std::string& site, bool& failed) {
   (void)against;
   failed = !site.empty();
   if (failed)

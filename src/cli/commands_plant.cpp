@@ -9,23 +9,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <set>
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_context.h"
 #include "cli/cli_files.h"
 #include "config/atomic_file.h"
-#include "config/configfile.h"
-#include "config/document.h"
-#include "config/read_findings.h"
-#include "link/device_list.h"
-#include "link/plant_backup.h"
-#include "link/plant_run.h"
-#include "logix/comparison.h"
+#include "plant/device_list.h"
+#include "plant/plant_backup.h"
+#include "plant/plant_run.h"
+#include "plant/plant_verify.h"
+#include "plant/verify_backups.h"
 #include "util/format.h"
-#include "util/number_text.h"
 #include "util/platform/console.h"
 #include "util/platform/interrupt.h"
 #include "util/platform/utf8_paths.h"
@@ -34,12 +29,8 @@ namespace krn::cli {
 
 namespace {
 
-constexpr int kExitDiffer = 1;
-constexpr int kExitUnreadable = 3;
 constexpr int kMaxJobs = 1024;
 constexpr const char* kIndent = "    ";
-// A damaged backup can give thousands of findings; the first ones tell.
-constexpr std::size_t kMaxFindingsShown = 20;
 
 namespace fs = std::filesystem;
 
@@ -120,20 +111,6 @@ std::string Seconds(std::chrono::steady_clock::duration d) {
 
 std::string Plural(std::size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-// A message of the document (which may take several lines) as one line.
-std::string OneLineText(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      if (!line.empty()) line += "; ";
-    } else {
-      line += c;
-    }
-  }
-  return line;
 }
 
 std::string ModuleName(const ModuleVariant& variant) {
@@ -242,253 +219,41 @@ void BackupCommand(CliContext& ctx, const BackupArgs& a, BackupHistoryHook* hist
 
 // --- verify --devices ----------------------------------------------------
 
-enum Verdict { kSame, kDiffers, kNoBackup, kBackupUnreadable };
-
-// Collects a reason shown while a backup file is read.
-class ReasonUi : public UserInterface {
- public:
-  MsgResult Show(const UserMessage& message) override {
-    if (!message.text.empty()) reason = message.text;
-    return MsgResult::Cancel;
+// A row of the verify as its lines: "<path>: <verdict>", then the details
+// indented.
+std::string RowLines(const VerifyRow& row, const ModuleVariant& variant) {
+  std::string line = row.path + ": ";
+  switch (row.verdict) {
+    case VerifyVerdict::Same: line += "same, " + row.text; break;
+    case VerifyVerdict::Differs: line += "differs from " + row.text; break;
+    case VerifyVerdict::NoBackup: line += "no backup (" + row.text + ")"; break;
+    case VerifyVerdict::BackupUnreadable: line += "backup unreadable: " + row.text; break;
+    case VerifyVerdict::Missing:
+      line += "missing: no " + ModuleName(variant) + " in the slot" +
+              (row.text.empty() ? std::string() : "; backup " + row.text);
+      break;
+    case VerifyVerdict::Failed: line += "failed: " + row.text; break;
+    case VerifyVerdict::Stopped: line += "stopped"; break;
+    case VerifyVerdict::Unreachable: line += "unreachable: " + row.text; break;
+    case VerifyVerdict::NoModule: line += "no " + ModuleName(variant); break;
   }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-  std::string reason;
-};
+  std::string lines = line + "\n";
+  for (const std::string& d : row.details) lines += kIndent + d + "\n";
+  return lines;
+}
 
-struct VerifyCounts {
-  std::size_t same = 0;
-  std::size_t differ = 0;  // differs, no backup, or a backup without its module
-  std::size_t unreadable = 0;
-  std::size_t modules = 0;
-};
-
-// Compares each module with its backup and prints each device's lines in
-// list order as soon as every device before it is done.
-class PlantVerify : public PlantTask {
- public:
-  // With `history`, the backups are the files of the history's last run.
-  PlantVerify(const std::vector<PlantDevice>& devices, const ModuleVariant& variant,
-              std::string dir, bool quiet, ProgressLine& progress,
-              const VerifyBackups* history = nullptr)
-      : devices_(devices),
-        variant_(variant),
-        dir_(std::move(dir)),
-        quiet_(quiet),
-        progress_(progress),
-        history_(history) {
-    IndexBackups();
-  }
-
-  bool BeforeRead(ModuleOutcome& outcome) override {
-    if (history_ ? history_->Has(BackupName(outcome.module))
-                 : fs::exists(platform::PathFromUtf8(BackupPath(outcome.module))))
-      return true;
-    outcome.status = ModuleStatus::Done;
-    outcome.verdict = kNoBackup;
-    outcome.text = BackupName(outcome.module);
-    return false;
-  }
-
-  void AfterRead(const ConfigImage& image, ModuleOutcome& outcome) override {
-    ReasonUi ui;
-    ConfigDocument backup(variant_, ui);
-    backup.tellWhereReadingStopped = false;
-    const std::string path = BackupPath(outcome.module);
-    // The findings of a backup the reader had to guess or cut: no baseline to compare with.
-    auto unreadableFindings = [&](const std::string& file, const ReadFindings& findings) {
-      outcome.verdict = kBackupUnreadable;
-      outcome.text = FindingLine(file, findings.front());
-      for (std::size_t i = 1; i < findings.size() && i < kMaxFindingsShown; ++i)
-        outcome.details.push_back(FindingLine(file, findings[i]));
-      if (findings.size() > kMaxFindingsShown)
-        outcome.details.push_back(std::to_string(findings.size() - kMaxFindingsShown) +
-                                  " more findings are not shown");
-    };
-    if (history_) {
-      const std::string name = BackupName(outcome.module);
-      const auto text = history_->Text(name);
-      ConfigImage saved;
-      const ReadResult read = text ? ReadConfigFile(*text, saved, variant_) : ReadResult{};
-      if (text && !read.formatError && !read.findings.empty()) {
-        unreadableFindings(history_->Describe(name), read.findings);
-        return;
-      }
-      if (!text || read.formatError) {
-        outcome.verdict = kBackupUnreadable;
-        outcome.text = history_->Describe(name) + " could not be read";
-        return;
-      }
-      backup.Image() = saved;
-    } else if (!backup.OpenConfiguration(path)) {
-      outcome.verdict = kBackupUnreadable;
-      outcome.text = ui.reason.empty() ? path + " could not be read" : OneLineText(ui.reason);
-      return;
-    }
-    if (!history_) {
-      if (const ReadFindings& findings = backup.LastReadFindings(); !findings.empty()) {
-        unreadableFindings(path, findings);
-        return;
-      }
-    }
-    if (!history_ && backup.LastFormatError()) {
-      outcome.verdict = kBackupUnreadable;
-      outcome.text = ui.reason.empty() ? path + " could not be read" : OneLineText(ui.reason);
-      return;
-    }
-    const ConfigComparison comparison = CompareConfigurations(backup.Image(), image, variant_);
-    if (comparison.Same()) {
-      outcome.verdict = kSame;
-      outcome.text = Format("Cfg Id: %08x", static_cast<unsigned>(image.CfgId));
-      return;
-    }
-    outcome.verdict = kDiffers;
-    outcome.text = BackupName(outcome.module);
-    for (const ConfigDifference& d : comparison.differences)
-      outcome.details.push_back(DifferenceLine(d));
-    outcome.details.push_back(CfgIdLine(comparison));
-  }
-
-  void DeviceDone(const DeviceOutcome& outcome) override {
-    pending_[outcome.index] = DeviceLines(outcome);
-    while (!pending_.empty() && pending_.begin()->first == nextToPrint_) {
-      Print(pending_.begin()->second);
-      pending_.erase(pending_.begin());
-      ++nextToPrint_;
-    }
-  }
-
-  // The devices a stop left waiting behind one that never started.
-  void PrintRest() {
-    for (const auto& [index, lines] : pending_) Print(lines);
-    pending_.clear();
-  }
-
-  const VerifyCounts& counts() const { return counts_; }
-
- private:
-  std::string BackupName(const PlantModule& m) const {
-    return BackupFileName(devices_[m.device], m.slot, variant_);
-  }
-  std::string BackupPath(const PlantModule& m) const {
-    return platform::Utf8FromPath(platform::PathFromUtf8(dir_) / BackupName(m));
-  }
-
-  // The slots of every backup in the folder, by the device part of its name.
-  void IndexBackups() {
-    const std::string tail = "." + variant_.fileExtension;
-    std::error_code ec;
-    std::vector<std::string> names;
-    if (history_) names = history_->Names();
-    for (const auto& entry : fs::directory_iterator(platform::PathFromUtf8(dir_), ec))
-      if (!history_) names.push_back(platform::Utf8FromPath(entry.path().filename()));
-    for (const std::string& name : names) {
-      const auto mark = name.rfind("-slot");
-      if (mark == std::string::npos || name.size() <= tail.size() ||
-          name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        continue;
-      const std::string number = name.substr(mark + 5, name.size() - tail.size() - mark - 5);
-      if (const auto slot = ParseUnsigned(number, kBrowseLastSlot))
-        backups_[name.substr(0, mark)].insert(static_cast<int>(*slot));
-    }
-  }
-
-  // A device's lines; those that say something could not be read are the
-  // ones --quiet still shows, on stderr.
-  struct DeviceText {
-    std::string lines;
-    std::string unreadable;
-    void Add(const std::string& text, bool readFailure = false) {
-      lines += text;
-      if (readFailure) unreadable += text;
-    }
-  };
-
-  DeviceText DeviceLines(const DeviceOutcome& d) {
-    const PlantDevice& device = devices_[d.index];
-    const std::string devicePath = PlantDevicePath(device);
-    DeviceText text;
-    switch (d.status) {
-      case DeviceStatus::Unreachable:
-        ++counts_.unreadable;
-        text.Add(devicePath + ": unreachable: " + d.error + "\n", true);
-        return text;
-      case DeviceStatus::Stopped:
-        ++counts_.unreadable;
-        text.Add(devicePath + ": stopped\n", true);
-        return text;
-      case DeviceStatus::Done: break;
-    }
-    for (const ModuleOutcome& m : d.modules) ModuleLines(m, text);
-    // A backup whose module is gone is drift too (a slot whose probe failed
-    // is not known to be empty), and so is a slot the line names without a
-    // module.
-    const auto it = backups_.find(DeviceFileStem(device));
-    for (const int slot :
-         MissingSlots(device, d, it != backups_.end() ? it->second : std::set<int>{})) {
-      ++counts_.differ;
-      const bool backedUp = it != backups_.end() && it->second.count(slot) > 0;
-      text.Add(
-          PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) + " in the slot" +
-          (backedUp ? "; backup " + BackupFileName(device, slot, variant_) : std::string()) + "\n");
-    }
-    if (text.lines.empty()) text.Add(devicePath + ": no " + ModuleName(variant_) + "\n");
-    return text;
-  }
-
-  void ModuleLines(const ModuleOutcome& m, DeviceText& text) {
-    ++counts_.modules;
-    const std::string& path = m.module.path;
-    if (m.status == ModuleStatus::Stopped) {
-      ++counts_.unreadable;
-      return text.Add(path + ": stopped\n", true);
-    }
-    if (m.status == ModuleStatus::Failed) {
-      ++counts_.unreadable;
-      return text.Add(path + ": failed: " + m.text + "\n", true);
-    }
-    switch (m.verdict) {
-      case kSame: ++counts_.same; return text.Add(path + ": same, " + m.text + "\n");
-      case kNoBackup: ++counts_.differ; return text.Add(path + ": no backup (" + m.text + ")\n");
-      case kBackupUnreadable: {
-        ++counts_.unreadable;
-        std::string lines = path + ": backup unreadable: " + m.text + "\n";
-        for (const std::string& d : m.details) lines += kIndent + d + "\n";
-        return text.Add(lines, true);
-      }
-      default: break;
-    }
-    ++counts_.differ;
-    std::string lines = path + ": differs from " + m.text + "\n";
-    for (const std::string& d : m.details) lines += kIndent + d + "\n";
-    text.Add(lines);
-  }
-
-  // Every line on stdout; with --quiet only what could not be read, on
-  // stderr.
-  void Print(const DeviceText& text) {
-    progress_.Clear();
-    if (quiet_) {
-      std::fwrite(text.unreadable.data(), 1, text.unreadable.size(), stderr);
-      std::fflush(stderr);
-      return;
-    }
-    std::fwrite(text.lines.data(), 1, text.lines.size(), stdout);
-    std::fflush(stdout);
-  }
-
-  const std::vector<PlantDevice>& devices_;
-  const ModuleVariant& variant_;
-  std::string dir_;
-  bool quiet_;
-  ProgressLine& progress_;
-  const VerifyBackups* history_;
-  std::map<std::string, std::set<int>> backups_;
-  std::map<std::size_t, DeviceText> pending_;
-  std::size_t nextToPrint_ = 0;
-  VerifyCounts counts_;
-};
+// Every line on stdout; with --quiet only what could not be read, on
+// stderr.
+void PrintRows(const std::vector<VerifyRow>& rows, const ModuleVariant& variant, bool quiet,
+               ProgressLine& progress) {
+  std::string text;
+  for (const VerifyRow& row : rows)
+    if (!quiet || IsReadFailure(row.verdict)) text += RowLines(row, variant);
+  progress.Clear();
+  std::FILE* to = quiet ? stderr : stdout;
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
+}
 
 struct PlantVerifyArgs {
   std::string devices;
@@ -511,18 +276,23 @@ void PlantVerifyCommand(CliContext& ctx, const PlantVerifyArgs& a, bool quiet) {
   }
 
   bool failed = false;
-  const std::unique_ptr<VerifyBackups> history = OpenVerifyBackups(ctx, a.against, a.site, failed);
+  const std::unique_ptr<BackupSource> history = OpenVerifyBackups(ctx, a.against, a.site, failed);
   if (failed) {
     ctx.exitCode = kExitUnreadable;
     return;
   }
+  const FolderBackups folder(a.against, *ctx.variant);
 
   const auto started = std::chrono::steady_clock::now();
   ProgressLine progress("verify", quiet);
-  PlantVerify verify(*devices, *ctx.variant, a.against, quiet, progress, history.get());
+  const BackupSource* backups = history ? history.get() : &folder;
+  PlantVerify verify(*devices, *ctx.variant, *backups);
+  verify.onRows = [&](const std::vector<VerifyRow>& rows) {
+    PrintRows(rows, *ctx.variant, quiet, progress);
+  };
   platform::StopOnInterrupt stop;
   RunPlant(*devices, *ctx.variant, ctx.channels, verify, RunOptions(a.jobs, stop, progress));
-  verify.PrintRest();
+  verify.FlushRest();
   progress.Clear();
 
   const VerifyCounts& c = verify.counts();

@@ -43,7 +43,7 @@ bool HistoryBackup::Load(std::string& error) {
   head_ = store_.Head();
   if (!head_) return true;
   for (const auto& [name, blob] : store_.Files(*head_, site_)) {
-    const auto parsed = ParseBackupName(name, variant_);
+    const auto parsed = ParseBackupFileName(name, variant_);
     if (!parsed) continue;
     headFiles_[name] = blob;
     known_[parsed->stem].insert(parsed->slot);

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "config/module_variant.h"
-#include "link/device_list.h"
-#include "link/plant_run.h"
+#include "plant/device_list.h"
 #include "plant/history_store.h"
 #include "plant/history_text.h"
+#include "plant/plant_run.h"
 
 namespace krn {
 

@@ -6,8 +6,8 @@
 
 #include "config/atomic_file.h"
 #include "config/configfile.h"
-#include "link/plant_backup.h"
 #include "plant/history_text.h"
+#include "plant/plant_backup.h"
 #include "util/format.h"
 #include "util/platform/utf8_paths.h"
 
@@ -93,7 +93,7 @@ std::string ModuleFileName(const std::string& module, const ModuleVariant& varia
                            std::string& error) {
   if (module.find('\\') != std::string::npos) {
     if (const auto name = BackupNameOfPath(module, variant)) return *name;
-  } else if (ParseBackupName(module, variant)) {
+  } else if (ParseBackupFileName(module, variant)) {
     return module;
   }
   error = "\"" + module + "\" is neither a module path (ENET\\ADDRESS\\Backplane\\SLOT) nor a " +
@@ -118,7 +118,7 @@ bool ReleaseModules(HistoryStore& store, const ModuleVariant& variant, const His
   std::vector<std::string> names;
   if (modules.empty()) {
     for (const auto& [name, blob] : files)
-      if (ParseBackupName(name, variant)) names.push_back(name);
+      if (ParseBackupFileName(name, variant)) names.push_back(name);
     if (names.empty()) {
       error = "The history " + store.dir() + " holds no " + variant.fileExtension + " file" +
               (edit.site.empty() ? std::string() : " of site " + edit.site);

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "link/device_list.h"
-#include "link/path_text.h"
-#include "link/plant_backup.h"
+#include "plant/plant_backup.h"
 #include "util/format.h"
 #include "util/number_text.h"
 #include "util/platform/utf8_paths.h"
@@ -16,11 +14,6 @@ namespace krn {
 namespace {
 
 constexpr const char* kReleaseHeader = "path,Cfg Id,who,time,why";
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Exactly 8 hex digits, as the files write a Cfg Id.
 std::optional<uint32_t> ParseCfgId(const std::string& text) {
@@ -84,42 +77,6 @@ std::string SiteNameFault(const std::string& site) {
 
 std::string SitePath(const std::string& site, const std::string& name) {
   return site.empty() ? name : site + "/" + name;
-}
-
-std::optional<BackupName> ParseBackupName(const std::string& name, const ModuleVariant& variant) {
-  const std::string tail = "." + variant.fileExtension;
-  const auto mark = name.rfind("-slot");
-  if (mark == std::string::npos || mark == 0 || !EndsWith(name, tail) ||
-      mark + 5 + tail.size() >= name.size() + 1)
-    return std::nullopt;
-  const std::string number = name.substr(mark + 5, name.size() - tail.size() - mark - 5);
-  const auto slot = ParseUnsigned(number, kBrowseLastSlot);
-  if (!slot || number.empty() || number != std::to_string(*slot)) return std::nullopt;
-  return BackupName{name.substr(0, mark), static_cast<int>(*slot)};
-}
-
-std::optional<std::string> BackupNameOfPath(const std::string& path, const ModuleVariant& variant) {
-  const auto parts = ParsePathText(path);
-  if (!parts || parts->driver != "ENET" || !parts->slot) return std::nullopt;
-  std::vector<PlantDevice> devices;
-  std::vector<std::string> errors;
-  // An address only: a device line's slot list is no part of a path.
-  if (!ParseDeviceList(parts->address, devices, errors) || devices.size() != 1 ||
-      !devices.front().slots.empty())
-    return std::nullopt;
-  return BackupFileName(devices.front(), static_cast<int>(*parts->slot), variant);
-}
-
-std::optional<std::string> PathOfBackupName(const std::string& name, const ModuleVariant& variant) {
-  const auto parsed = ParseBackupName(name, variant);
-  if (!parsed) return std::nullopt;
-  std::string address = parsed->stem;
-  if (const auto underscore = address.rfind('_'); underscore != std::string::npos) {
-    const std::string port = address.substr(underscore + 1);
-    if (!ParseUnsigned(port, 65535)) return std::nullopt;
-    address = address.substr(0, underscore) + ":" + port;
-  }
-  return ModulePathText("ENET", address, parsed->slot);
 }
 
 std::string RunSummary(const RunCounts& c) {

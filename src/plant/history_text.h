@@ -1,8 +1,8 @@
 // The texts of a plant history that need no repository: line ends between
 // the work tree (CR LF, byte for byte what `upload` saves) and the
 // repository (LF, as `.gitattributes` tells git), the summary line of a
-// run, the release file, and how a module's file is named in a site's
-// folder.
+// run and the release file. A module's file is named in a site's folder as
+// in any backup folder (backup_file_name.h).
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/module_variant.h"
+#include "plant/backup_file_name.h"
 
 namespace krn {
 
@@ -42,20 +43,6 @@ std::string WorkTreeText(std::string_view repositoryText);
 std::string SiteNameFault(const std::string& site);
 // "<site>/<name>", or the name alone without a site.
 std::string SitePath(const std::string& site, const std::string& name);
-
-// "<stem>-slot<N>.<ext>" -> the stem and the slot; nullopt for any other name.
-struct BackupName {
-  std::string stem;
-  int slot = 0;
-};
-std::optional<BackupName> ParseBackupName(const std::string& name, const ModuleVariant& variant);
-
-// The backup file of a module path ("ENET\10.1.4.20:2222\Backplane\3" ->
-// "10.1.4.20_2222-slot3.lkw"); nullopt when the text is no ENET module path.
-std::optional<std::string> BackupNameOfPath(const std::string& path, const ModuleVariant& variant);
-// The module path a backup name stands for, read back from the name: exact
-// for host names and IPv4 addresses (an IPv6 address's colons became '-').
-std::optional<std::string> PathOfBackupName(const std::string& name, const ModuleVariant& variant);
 
 // The counts of a run, in the order its summary line gives them.
 struct RunCounts {

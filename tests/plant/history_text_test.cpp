@@ -1,7 +1,6 @@
 // The texts of a plant history that need no repository: the run's summary
-// line, line ends between work tree and repository, backup names and module
-// paths, the release file, a commit's reason, and the names and days the
-// commands take.
+// line, line ends between work tree and repository, the release file, a commit's reason, and the
+// names and days the commands take.
 #include "plant/history_text.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +35,6 @@ TEST(HistoryTextTest, LineEndsGoToLfInTheRepositoryAndBackToCrLf) {
   // Text git would store as it is stays as it is.
   EXPECT_EQ(WorkTreeText("a\r\nb\n"), "a\r\nb\r\n");
   EXPECT_EQ(RepositoryText("a\rb"), "a\rb");
-}
-
-TEST(HistoryTextTest, BackupNamesAndModulePathsTranslateBothWays) {
-  const ModuleVariant& monitor = MonitorVariant();
-  EXPECT_EQ(BackupNameOfPath("ENET\\10.1.4.20\\Backplane\\3", monitor), "10.1.4.20-slot3.lkw");
-  EXPECT_EQ(BackupNameOfPath("ENET\\10.1.4.30:2222\\Backplane\\16", monitor),
-            "10.1.4.30_2222-slot16.lkw");
-  EXPECT_EQ(BackupNameOfPath("ENET\\10.1.4.20\\Backplane\\3", ScannerVariant()),
-            "10.1.4.20-slot3.pcw");
-  EXPECT_EQ(BackupNameOfPath("ENET\\10.1.4.20", monitor), std::nullopt);
-  EXPECT_EQ(BackupNameOfPath("SIM\\local\\Backplane\\3", monitor), std::nullopt);
-  EXPECT_EQ(PathOfBackupName("10.1.4.30_2222-slot16.lkw", monitor),
-            "ENET\\10.1.4.30:2222\\Backplane\\16");
-  EXPECT_EQ(PathOfBackupName("plc-north.site-slot3.lkw", monitor),
-            "ENET\\plc-north.site\\Backplane\\3");
-  for (const char* name : {"10.1.4.20-slot3.pcw", "manifest-monitor.csv", "-slot3.lkw",
-                           "10.1.4.20-slot17.lkw", "10.1.4.20-slot03.lkw", "10.1.4.20-slot.lkw"})
-    EXPECT_EQ(ParseBackupName(name, monitor), std::nullopt) << name;
 }
 
 TEST(HistoryTextTest, TheReleaseFileKeepsItsRowsWithQuotedReasons) {

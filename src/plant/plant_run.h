@@ -30,7 +30,7 @@
 #include "config/module_variant.h"
 #include "link/channel_factory.h"
 #include "link/chassis_browse.h"
-#include "link/device_list.h"
+#include "plant/device_list.h"
 
 namespace krn {
 

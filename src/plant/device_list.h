@@ -1,8 +1,9 @@
 // The device list of the plant commands: one device address a line, "host"
 // or "host:port" ("[v6]:port" for IPv6), optionally followed (after a blank
 // or TAB) by the module slots to read, comma-separated ("10.1.4.20 3,4");
-// '#' starts a comment, blank lines are skipped. Each device's backups are named after the line:
-// "<host>-slot<N>" or, when the line gives a port, "<host>_<port>-slot<N>".
+// '#' starts a comment, blank lines are skipped. Each device's backups are
+// named after the line (backup_file_name.h), so two lines whose backups
+// would share a name are one device named twice.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "config/module_variant.h"
 #include "link/enip/host_port.h"
 
 namespace krn {
@@ -42,14 +42,6 @@ struct PlantDevice {
 // their canonical form, host names whatever their letter case).
 bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
                      std::vector<std::string>& errors);
-
-// The part of a backup's name that names the device: "<host>" or
-// "<host>_<port>", with every character other than letters, digits, '.' and
-// '-' (the colons of an IPv6 address) turned into '-'.
-std::string DeviceFileStem(const PlantDevice& device);
-
-// "<stem>-slot<N>.<lkw|pcw>".
-std::string BackupFileName(const PlantDevice& device, int slot, const ModuleVariant& variant);
 
 // "ENET\<address>" and "ENET\<address>\Backplane\<slot>", the address as the
 // line gives it.

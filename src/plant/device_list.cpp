@@ -1,4 +1,4 @@
-#include "link/device_list.h"
+#include "plant/device_list.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,7 @@
 
 #include "link/address_forms.h"
 #include "link/path_text.h"
+#include "plant/backup_file_name.h"
 #include "util/format.h"
 #include "util/number_text.h"
 
@@ -160,20 +161,6 @@ bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
     if (!repeated) devices.push_back(std::move(device));
   }
   return errors.empty();
-}
-
-std::string DeviceFileStem(const PlantDevice& device) {
-  std::string stem = device.at.host;
-  for (char& c : stem) {
-    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
-    if (!plain) c = '-';
-  }
-  if (device.portGiven) stem += "_" + std::to_string(device.at.port);
-  return stem;
-}
-
-std::string BackupFileName(const PlantDevice& device, int slot, const ModuleVariant& variant) {
-  return DeviceFileStem(device) + "-slot" + std::to_string(slot) + "." + variant.fileExtension;
 }
 
 std::string PlantDevicePath(const PlantDevice& device) {

@@ -2,7 +2,7 @@
 // as a formula, and every row stays one line.
 #include <gtest/gtest.h>
 
-#include "link/plant_backup.h"
+#include "plant/plant_backup.h"
 
 namespace krn {
 namespace {

@@ -1,5 +1,5 @@
 // The backup of a plant: each module of the program's kind that a run finds
-// is saved as DIR/<stem>-slot<N>.<lkw|pcw> (see device_list.h), written
+// is saved as DIR/<stem>-slot<N>.<lkw|pcw> (see backup_file_name.h), written
 // atomically and only once every read of the module has succeeded, so a
 // backup file is always a whole configuration: the new one, or the one that
 // was there. Only regular files of DIR are written: a link or any other
@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "config/file_status.h"
-#include "link/plant_run.h"
+#include "plant/backup_file_name.h"
+#include "plant/plant_run.h"
 
 namespace krn {
 

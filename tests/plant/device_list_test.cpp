@@ -1,11 +1,9 @@
 // The device list of the plant commands: one device a line, and never the
 // same device twice under another spelling, nor a line that could carry a
 // control character or an over-long name into a file name or the manifest.
-#include "link/device_list.h"
+#include "plant/device_list.h"
 
 #include <gtest/gtest.h>
-
-#include "link/address_forms.h"
 
 namespace krn {
 namespace {
@@ -116,20 +114,6 @@ TEST(DeviceListTest, ALineMayNameItsSlotsAfterABlankOrTab) {
   // One device under two lines stays refused, whatever slots each names.
   EXPECT_EQ(Errors("10.1.4.20 3\n10.1.4.20 4\n"),
             std::vector<std::string>{"line 2: \"10.1.4.20\" names the device of line 1 again"});
-}
-
-TEST(AddressFormsTest, CanonicalIpv6Text) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"::", "::"},
-      {"0:0:0:0:0:0:0:1", "::1"},
-      {"2001:DB8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
-      {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},
-      {"fe80::0001%eth0", "fe80::1%eth0"},
-      {"::ffff:10.1.4.20", "10.1.4.20"},
-  };
-  for (const auto& [text, canonical] : cases) EXPECT_EQ(CanonicalIpv6(text), canonical) << text;
-  for (const char* bad : {"", ":", ":::", "1:2:3:4:5:6:7:8:9", "1::2::3", "g::1", "::1%", "1:"})
-    EXPECT_FALSE(CanonicalIpv6(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "link/plant_backup.h"
+#include "plant/plant_backup.h"
 
 #include <ctime>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "link/plant_run.h"
+#include "plant/plant_run.h"
 
 #include <algorithm>
 #include <mutex>
