@@ -34,8 +34,6 @@ namespace krn::cli {
 
 namespace {
 
-constexpr int kExitDiffer = 1;
-constexpr int kExitUnreadable = 3;
 constexpr int kMaxJobs = 1024;
 constexpr const char* kIndent = "    ";
 // A damaged backup can give thousands of findings; the first ones tell.

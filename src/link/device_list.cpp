@@ -6,15 +6,13 @@
 #include <optional>
 
 #include "link/address_forms.h"
-#include "link/path_text.h"
+#include "link/module_path.h"
 #include "util/format.h"
 #include "util/number_text.h"
 
 namespace krn {
 
 namespace {
-
-constexpr const char* kEnetDriver = "ENET";
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -177,11 +175,12 @@ std::string BackupFileName(const PlantDevice& device, int slot, const ModuleVari
 }
 
 std::string PlantDevicePath(const PlantDevice& device) {
-  return DevicePathText(kEnetDriver, device.address);
+  return ModulePath::Device(ModulePath::kEnetDriver, device.address).Text();
 }
 
 std::string PlantModulePath(const PlantDevice& device, int slot) {
-  return ModulePathText(kEnetDriver, device.address, slot);
+  return ModulePath::Module(ModulePath::kEnetDriver, device.address, static_cast<unsigned>(slot))
+      .Text();
 }
 
 }  // namespace krn

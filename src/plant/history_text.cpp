@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "link/device_list.h"
-#include "link/path_text.h"
+#include "link/module_path.h"
 #include "link/plant_backup.h"
 #include "util/format.h"
 #include "util/number_text.h"
@@ -93,14 +93,14 @@ std::optional<BackupName> ParseBackupName(const std::string& name, const ModuleV
       mark + 5 + tail.size() >= name.size() + 1)
     return std::nullopt;
   const std::string number = name.substr(mark + 5, name.size() - tail.size() - mark - 5);
-  const auto slot = ParseUnsigned(number, kBrowseLastSlot);
+  const auto slot = ParseUnsigned(number, ModulePath::kLastSlot);
   if (!slot || number.empty() || number != std::to_string(*slot)) return std::nullopt;
   return BackupName{name.substr(0, mark), static_cast<int>(*slot)};
 }
 
 std::optional<std::string> BackupNameOfPath(const std::string& path, const ModuleVariant& variant) {
-  const auto parts = ParsePathText(path);
-  if (!parts || parts->driver != "ENET" || !parts->slot) return std::nullopt;
+  const auto parts = ModulePath::Parse(path);
+  if (!parts || parts->driver != ModulePath::kEnetDriver || !parts->slot) return std::nullopt;
   std::vector<PlantDevice> devices;
   std::vector<std::string> errors;
   // An address only: a device line's slot list is no part of a path.
@@ -119,7 +119,8 @@ std::optional<std::string> PathOfBackupName(const std::string& name, const Modul
     if (!ParseUnsigned(port, 65535)) return std::nullopt;
     address = address.substr(0, underscore) + ":" + port;
   }
-  return ModulePathText("ENET", address, parsed->slot);
+  return ModulePath::Module(ModulePath::kEnetDriver, address, static_cast<unsigned>(parsed->slot))
+      .Text();
 }
 
 std::string RunSummary(const RunCounts& c) {
