@@ -51,8 +51,12 @@ TEST(CipPath, RouteOfAnAddressHopAndASlotHop) {
 }
 
 TEST(CipPath, TruncatedOrForeignRoutesAreRefused) {
-  for (std::size_t size = 1; size < kRoute.size(); ++size)
-    if (size != 12) EXPECT_FALSE(DecodeRoute(std::span(kRoute.data(), size))) << size;
+  // Cut anywhere but between the two hops.
+  for (std::size_t size = 1; size < kRoute.size(); ++size) {
+    if (size != 12) {
+      EXPECT_FALSE(DecodeRoute(std::span(kRoute.data(), size))) << size;
+    }
+  }
   EXPECT_FALSE(DecodeRoute(Bytes{0x20, 0x06}));  // a logical segment
   EXPECT_FALSE(DecodeRoute(Bytes{0x00, 0x03}));  // port 0
 }
