@@ -198,7 +198,7 @@ TEST(KrnsimOptions, EachRefusalNamesItsFault) {
       {{"--fail", "0x37:1"}, "\"0x37:1\" is not SERVICE:N:GENERAL[:EXTENDED]"},
       {{"--silent", "0x37:0"}, "\"0\" is not a request number"},
       {{"--drop", "0x100:1"}, "\"0x100\" is not a service code"},
-      {{"--listen", "127.0.0.1"}, "--listen \"127.0.0.1\" is not HOST:PORT"},
+      {{"--listen", "127.0.0.1:65536"}, "--listen \"127.0.0.1:65536\" is not HOST:PORT"},
       {{"--listen", "300.1.1.1:5"}, "--listen: \"300.1.1.1\" is not an IP address"},
   };
   for (const auto& [args, message] : cases) {
