@@ -25,7 +25,7 @@ struct LinkRig {
       : document(MonitorVariant(), ui),
         link(dtl, MonitorVariant(), ui),
         transactions(link, document, host, heard) {
-    ui.path = path;
+    ui.SetPath(path);
   }
   SilentUi ui;
   EnipDtl dtl;

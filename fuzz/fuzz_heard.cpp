@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "config/heard_config.h"
+#include "config/null_ui.h"
 #include "config/racks.h"
 
 namespace {
@@ -13,18 +14,6 @@ namespace {
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-class SilentUi : public krn::UserInterface {
- public:
-  int messages = 0;
-  krn::MsgResult Show(const krn::UserMessage&) override {
-    ++messages;
-    return krn::MsgResult::Cancel;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-};
 
 }  // namespace
 
@@ -42,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearImage(image, variant);
   image.Options = 0x5A;
   const ConfigImage before = image;
-  SilentUi ui;
+  NullUi ui(MsgResult::Cancel);
   if (!BuildFromHeard(image, heard, variant, ui)) {
     Require(image == before);
-    Require(ui.messages <= 1);
+    Require(ui.Shown() <= 1);
     return 0;
   }
-  Require(ui.messages == 0);
+  Require(ui.Shown() == 0);
   Require(image.NumRacks == heard.RackCount && image.NumRacks >= 1 && image.NumRacks <= 16);
   bool taken[256] = {};
   for (uint32_t r = 0; r < image.NumRacks; ++r) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "config/configfile.h"
+#include "config/null_ui.h"
 #include "config/racks.h"
 #include "config/slot_kinds.h"
 #include "logix/allocation.h"
@@ -23,18 +24,6 @@ namespace {
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-class CountingUi : public krn::UserInterface {
- public:
-  int messages = 0;
-  krn::MsgResult Show(const krn::UserMessage&) override {
-    ++messages;
-    return krn::MsgResult::Ok;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-};
 
 // The tag export through the FILE writer, as the command line writes it.
 std::string ExportThroughFile(const krn::ConfigImage& image, const krn::ModuleVariant& variant,
@@ -82,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(image.NumRacks == 0 || AllDirectionsDefined(image));
 
-  CountingUi ui;
+  NullUi ui(MsgResult::Ok);
   ConfigImage allocated = image;
   if (image.NumRacks > 0) {
     if (AllocateLogixAddresses(allocated, variant, ui)) {
-      Require(ui.messages == 0 && AllAddressesDefined(allocated));
+      Require(ui.Shown() == 0 && AllAddressesDefined(allocated));
     } else {
-      Require(ui.messages == 1);  // which space ran out
+      Require(ui.Shown() == 1);  // which space ran out
       allocated = image;
     }
   }

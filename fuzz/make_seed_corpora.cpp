@@ -13,6 +13,7 @@
 
 #include "config/configfile.h"
 #include "config/heard_config.h"
+#include "config/null_ui.h"
 #include "link/enip/cip_message.h"
 #include "link/enip/cip_path.h"
 #include "link/enip/encapsulation.h"
@@ -43,14 +44,6 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
   Write(target, name, std::string(bytes.begin(), bytes.end()));
 }
 
-class QuietUi : public UserInterface {
- public:
-  MsgResult Show(const UserMessage&) override { return MsgResult::Ok; }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-};
-
 // A rack of the given cards, each DSlotLen (bytes), ASlotLen and direction.
 struct Card {
   uint8_t dslot, aslot, dir;
@@ -80,7 +73,7 @@ std::string Lf(std::string text) {
 }
 
 void ConfigurationFiles() {
-  QuietUi ui;
+  NullUi ui(MsgResult::Ok);
   for (const ModuleVariant* variant : {&MonitorVariant(), &ScannerVariant()}) {
     const std::string ext = "." + variant->fileExtension;
     ConfigImage empty;

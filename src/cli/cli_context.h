@@ -16,14 +16,15 @@ class Option;
 
 namespace krn::cli {
 
-// A comparison's answer shares 1 with a refusal: "not the same"; 3 says
-// that something could not be read, so nothing is known of it.
+// The outcomes a command ends with, as its exit status. A comparison's
+// "different" shares 1 with a refusal: a script that compares tells them
+// apart by the command it ran.
 enum ExitCode {
   kExitOk = 0,
-  kExitRefused = 1,
-  kExitDiffer = 1,
-  kExitUsage = 2,
-  kExitUnreadable = 3,
+  kExitRefused = 1,     // the command refused or failed; the reason on stderr
+  kExitDiffer = 1,      // a comparison found differences (or changes since the last run)
+  kExitUsage = 2,       // a usage error
+  kExitUnreadable = 3,  // a file or a module could not be read, so nothing was compared
 };
 
 // Messages go to stderr; questions are answered by `assumeYes`, else asked

@@ -8,23 +8,21 @@
 #include "cli/cli_context.h"
 #include "link/chassis_browse.h"
 #include "link/enip_dtl.h"
-#include "link/path_text.h"
+#include "link/module_path.h"
 
 namespace krn::cli {
 
 namespace {
 
-constexpr const char* kEnetDriver = "ENET";
-
 // "host[:port]" is an ENET device; "DRIVER\ADDRESS" names the driver too.
-PathParts DeviceOf(const std::string& text) {
-  if (auto parts = ParsePathText(text); parts && !parts->slot) return *parts;
-  return {kEnetDriver, text, std::nullopt};
+ModulePath DeviceOf(const std::string& text) {
+  if (auto parts = ModulePath::Parse(text); parts && !parts->slot) return *parts;
+  return ModulePath::Device(ModulePath::kEnetDriver, text);
 }
 
 void BrowseDevice(CliContext& ctx, ChassisBrowser& browser, const std::string& text) {
-  const PathParts device = DeviceOf(text);
-  const std::string devicePath = DevicePathText(device.driver, device.address);
+  const ModulePath device = DeviceOf(text);
+  const std::string devicePath = device.Text();
   const DeviceAnswer who = browser.Identify(device.driver, device.address);
   if (!who.answered) {
     std::fprintf(stderr, "%s did not answer: %s\n", devicePath.c_str(), who.error.c_str());
@@ -33,8 +31,10 @@ void BrowseDevice(CliContext& ctx, ChassisBrowser& browser, const std::string& t
   }
   const BackplaneAnswer backplane = browser.ProbeBackplane(device.driver, device.address);
   for (const BrowsedModule& m : backplane.modules) {
-    std::printf("%s\t%u\t%s\n", ModulePathText(device.driver, device.address, m.slot).c_str(),
-                unsigned{m.identity.productCode}, m.identity.productName.c_str());
+    const ModulePath path =
+        ModulePath::Module(device.driver, device.address, static_cast<unsigned>(m.slot));
+    std::printf("%s\t%u\t%s\n", path.Text().c_str(), unsigned{m.identity.productCode},
+                m.identity.productName.c_str());
   }
   std::fflush(stdout);
   if (!backplane.error.empty()) {
@@ -42,8 +42,8 @@ void BrowseDevice(CliContext& ctx, ChassisBrowser& browser, const std::string& t
                  devicePath.c_str(), backplane.error.c_str());
     ctx.exitCode = kExitRefused;
   } else if (backplane.modules.empty()) {
-    std::fprintf(stderr, "%s (%s): no module answered in slots 0 to %d\n", devicePath.c_str(),
-                 who.identity.productName.c_str(), kBrowseLastSlot);
+    std::fprintf(stderr, "%s (%s): no module answered in slots %d to %d\n", devicePath.c_str(),
+                 who.identity.productName.c_str(), ModulePath::kFirstSlot, ModulePath::kLastSlot);
   }
 }
 

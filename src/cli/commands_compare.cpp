@@ -18,9 +18,6 @@ namespace krn::cli {
 
 namespace {
 
-constexpr int kExitDiffer = 1;
-constexpr int kExitUnreadable = 3;
-
 struct CompareArgs {
   std::string first;
   std::string second;

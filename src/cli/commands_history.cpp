@@ -29,8 +29,6 @@ namespace krn::cli {
 
 namespace {
 
-constexpr int kExitChanged = 1;
-constexpr int kExitUnreadable = 3;
 constexpr double kMaxLockWait = 86400;
 constexpr std::size_t kShortId = 10;
 constexpr const char* kIndent = "    ";
@@ -132,7 +130,7 @@ class HistoryHook : public BackupHistoryHook {
                  id.substr(0, kShortId).c_str(), args_.history.c_str());
     const RunCounts& c = backup_->counts();
     if (c.changed + c.missing + c.differFromRelease > 0)
-      ctx.exitCode = kExitChanged;
+      ctx.exitCode = kExitDiffer;
     else if (c.unreachable + c.failed + c.stopped > 0)
       ctx.exitCode = kExitUnreadable;
     else
@@ -290,7 +288,7 @@ void HistoryCommand(CliContext& ctx, const HistoryArgs& a) {
       return;
     }
     for (const std::string& line : lines) Print(line + "\n");
-    ctx.exitCode = same ? kExitOk : kExitChanged;
+    ctx.exitCode = same ? kExitOk : kExitDiffer;
     return;
   }
   std::vector<ModuleVersion> versions;

@@ -9,6 +9,7 @@
 #include "config/command_gates.h"
 #include "config/messages.h"
 #include "config/racks.h"
+#include "link/module_path.h"
 #include "logix/allocation.h"
 #include "logix/offline_commands.h"
 #include "logix/tag_export.h"
@@ -26,8 +27,7 @@ struct LogixArgs {
   bool inputOnly = false;
 };
 
-// The highest slot number of a ControlLogix chassis (17 slots).
-constexpr unsigned kMaxChassisSlot = 16;
+constexpr unsigned kMaxChassisSlot = ModulePath::kLastSlot;
 
 void ShowCommand(CliContext& ctx, const LogixArgs& a) {
   const auto image = LoadConfigForCommand(ctx, a.file, FindingsPolicy::Report);

@@ -8,6 +8,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_files.h"
+#include "link/module_path.h"
 #include "logix/io_report.h"
 #include "logix/io_report_html.h"
 #include "logix/io_report_print.h"
@@ -26,7 +27,7 @@ struct ReportArgs {
   unsigned slot = 0;
 };
 
-constexpr unsigned kMaxChassisSlot = 16;
+constexpr unsigned kMaxChassisSlot = ModulePath::kLastSlot;
 
 enum class ReportFormat { Html, Pdf, Unknown };
 

@@ -14,8 +14,6 @@ namespace krn {
 
 namespace {
 
-constexpr const char* kSimDriver = "SIM";
-
 // The bridge's answer for a slot with nothing in it: general status 01,
 // extended 0312 (link address not available).
 constexpr uint32_t kEmptySlotStatus = enip::kCipStatusBase + 0x01;
@@ -72,7 +70,7 @@ std::vector<std::string> ChassisBrowser::Drivers() {
 bool ChassisBrowser::IsDeviceAddress(const std::string& driver, const std::string& address) {
   if (address.empty() || address.find('\\') != std::string::npos) return false;
   DtlTarget target;
-  return dtl_->CreateTargetFromPath(DevicePathText(driver, address), target);
+  return dtl_->CreateTargetFromPath(ModulePath::Device(driver, address).Text(), target);
 }
 
 bool ChassisBrowser::CreateTarget(const std::string& pathText, DtlTarget& target) {
@@ -107,13 +105,13 @@ DeviceAnswer ChassisBrowser::Identify(const std::string& driver, const std::stri
     return answer;
   }
   std::unique_ptr<enip::Channel> channel;
-  if (driver == kSimDriver) {
+  if (driver == ModulePath::kSimDriver) {
     if (channels_.sim) channel = channels_.sim();
   } else if (const auto at = enip::ParseHostPort(address); at && channels_.enet) {
     channel = channels_.enet(*at);
   }
   if (!channel) {
-    answer.error = "No device found at " + DevicePathText(driver, address);
+    answer.error = "No device found at " + ModulePath::Device(driver, address).Text();
     return answer;
   }
 
@@ -161,7 +159,7 @@ BackplaneAnswer ChassisBrowser::ProbeBackplane(const std::string& driver,
   uint32_t driverId = 0;
   if (!OpenDriver(driver, driverId, answer.error)) return answer;
 
-  for (int slot = 0; slot <= kBrowseLastSlot; ++slot) {
+  for (int slot = ModulePath::kFirstSlot; slot <= ModulePath::kLastSlot; ++slot) {
     SlotAnswer s = ProbeSlot(driver, address, slot, timeoutMs);
     if (s.kind == SlotAnswer::Kind::Module) answer.modules.push_back(std::move(s.module));
     if (s.kind == SlotAnswer::Kind::Failed)
@@ -180,7 +178,8 @@ SlotAnswer ChassisBrowser::ProbeSlot(const std::string& driver, const std::strin
   uint32_t driverId = 0;
   if (!OpenDriver(driver, driverId, answer.error)) return answer;
   DtlTarget target;
-  if (!dtl_->CreateTargetFromPath(ModulePathText(driver, address, slot), target)) {
+  if (!dtl_->CreateTargetFromPath(
+          ModulePath::Module(driver, address, static_cast<unsigned>(slot)).Text(), target)) {
     answer.error = "\"" + address + "\" is not a device address";
     return answer;
   }

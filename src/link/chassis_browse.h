@@ -18,8 +18,8 @@
 namespace krn {
 
 inline constexpr uint32_t kBrowseTimeoutMs = 1000;
-// The largest ControlLogix chassis has slots 0 to 16.
-inline constexpr int kBrowseLastSlot = 16;
+// The last slot a browse probes: the chassis's last.
+inline constexpr int kBrowseLastSlot = ModulePath::kLastSlot;
 
 struct BrowsedIdentity {
   uint16_t vendorId = 0;
@@ -83,7 +83,7 @@ class ChassisBrowser {
   DeviceAnswer Identify(const std::string& driver, const std::string& address,
                         uint32_t timeoutMs = kBrowseTimeoutMs);
 
-  // Reads the identity of slots 0 to kBrowseLastSlot through the device.
+  // Reads the identity of every chassis slot through the device.
   // Only the backplane's answer for an empty slot (general status 01,
   // extended 0312) means an empty slot; any other CIP error, a reply the
   // device rejected or broke, or an identity that is missing or cut is a

@@ -9,7 +9,7 @@
 #include "link/enip/encapsulation.h"
 #include "link/enip/link_codes.h"
 #include "link/enip/unconnected_send.h"
-#include "link/path_text.h"
+#include "link/module_path.h"
 
 namespace krn {
 
@@ -17,10 +17,11 @@ using namespace krn::enip;
 
 namespace {
 
+// A driver's id is its position in ModulePath::kDrivers.
 constexpr uint32_t kDriverEnet = 0;
 constexpr uint32_t kDriverSim = 1;
-const char* const kDriverNames[] = {"ENET", "SIM"};
-constexpr const char* kSimAddress = "local";
+static_assert(ModulePath::kDrivers[kDriverEnet] == ModulePath::kEnetDriver &&
+              ModulePath::kDrivers[kDriverSim] == ModulePath::kSimDriver);
 constexpr std::size_t kMaxRoute = 255;
 // What one SendRRData can carry, less its items and an Unconnected_Send.
 constexpr std::size_t kMaxRequest = 65000;
@@ -90,13 +91,13 @@ void EnipDtl::StopLibrary() {
 uint32_t EnipDtl::DriverList(std::vector<std::string>& names, uint32_t) {
   names.clear();
   if (!started_) return Failure(kLinkNotStarted, GenericText(kLinkNotStarted));
-  names.assign(std::begin(kDriverNames), std::end(kDriverNames));
+  names.assign(ModulePath::kDrivers.begin(), ModulePath::kDrivers.end());
   return 0;
 }
 
 uint32_t EnipDtl::OpenDriver(uint32_t driverId, const std::string& name, uint32_t) {
   if (!started_) return Failure(kLinkNotStarted, GenericText(kLinkNotStarted));
-  if (driverId >= 2 || name != kDriverNames[driverId]) {
+  if (driverId >= ModulePath::kDrivers.size() || name != ModulePath::kDrivers[driverId]) {
     return Failure(kLinkUnknownDriver, "No driver \"" + name + "\" at position " +
                                            std::to_string(driverId) +
                                            "; the drivers are ENET and SIM");
@@ -146,12 +147,12 @@ std::string EnipDtl::ErrorText(uint32_t code) {
 
 bool EnipDtl::CreateTargetFromPath(const std::string& pathText, DtlTarget& target) {
   target = DtlTarget{};
-  const auto parts = ParsePathText(pathText);
+  const auto parts = ModulePath::Parse(pathText);
   if (!parts) return false;
   const std::string& driver = parts->driver;
   const std::string& address = parts->address;
   if (address.size() > kMaxRoute) return false;
-  if (driver == kDriverNames[kDriverEnet] && !DeviceAddress(address)) return false;
+  if (driver == ModulePath::kEnetDriver && !DeviceAddress(address)) return false;
 
   std::vector<PortHop> hops = {PortHop::Address(kPortEthernet, address)};
   if (parts->slot)
@@ -182,7 +183,7 @@ EnipSession* EnipDtl::SessionFor(uint32_t driverId, const std::string& device, u
       code = Failure(kLinkNoDevice, "This program has no simulated chassis behind the SIM driver");
       return nullptr;
     }
-    if (device != kSimAddress) {
+    if (device != ModulePath::kSimAddress) {
       code = Failure(kLinkNoDevice, "No simulated chassis at SIM\\" + device +
                                         "; the SIM driver has one, SIM\\local");
       return nullptr;

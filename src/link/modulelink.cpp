@@ -12,6 +12,7 @@
 #include "link/enip/identity.h"
 #include "link/enip/link_codes.h"
 #include "link/link_texts.h"
+#include "link/module_path.h"
 #include "util/byte_order.h"
 #include "util/format.h"
 
@@ -183,21 +184,16 @@ int16_t ModuleLink::ModuleSlot() {
   const bool wasOpen = isOpen_;
   if (!EnsureOpen()) return -1;
   if (!wasOpen) ui_.EndProgress();  // the opening's step
-  // The whole trailing number: chassis have slots up to 16.
-  std::size_t start = routeText_.size();
-  while (start > 0 && routeText_[start - 1] >= '0' && routeText_[start - 1] <= '9') --start;
-  const std::size_t digits = routeText_.size() - start;
-  int slot = 0;
-  for (std::size_t i = start; i < routeText_.size() && slot <= 0x7FFF; ++i)
-    slot = slot * 10 + (routeText_[i] - '0');
-  if (digits == 0 || slot > 0x7FFF) {
+  // A device's own path names no slot, however its address ends.
+  const auto path = ModulePath::Parse(routeText_);
+  if (!path || !path->slot) {
     ui_.Tell("RSLinx Path '" + routeText_ +
                  "' does not end in a chassis slot number; choose the module itself in the "
                  "path dialog",
              MsgIcon::Stop);
     return -1;
   }
-  return static_cast<int16_t>(slot);
+  return static_cast<int16_t>(*path->slot);
 }
 
 // --- Identity ------------------------------------------------------------

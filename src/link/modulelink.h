@@ -66,7 +66,7 @@ class ModuleLink {
   // opening asks for a path again and checks the identity of its device.
   void Close();
   // The module's chassis slot from the route text, or -1 when the link
-  // could not be opened or the route text ends in no slot number.
+  // could not be opened or the route text names no module.
   int16_t ModuleSlot();
 
   void SetTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }

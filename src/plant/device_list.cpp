@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "link/address_forms.h"
-#include "link/path_text.h"
+#include "link/module_path.h"
 #include "plant/backup_file_name.h"
 #include "util/format.h"
 #include "util/number_text.h"
@@ -14,8 +14,6 @@
 namespace krn {
 
 namespace {
-
-constexpr const char* kEnetDriver = "ENET";
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -164,11 +162,12 @@ bool ParseDeviceList(std::string_view text, std::vector<PlantDevice>& devices,
 }
 
 std::string PlantDevicePath(const PlantDevice& device) {
-  return DevicePathText(kEnetDriver, device.address);
+  return ModulePath::Device(ModulePath::kEnetDriver, device.address).Text();
 }
 
 std::string PlantModulePath(const PlantDevice& device, int slot) {
-  return ModulePathText(kEnetDriver, device.address, slot);
+  return ModulePath::Module(ModulePath::kEnetDriver, device.address, static_cast<unsigned>(slot))
+      .Text();
 }
 
 }  // namespace krn

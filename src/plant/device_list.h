@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "link/enip/host_port.h"
+#include "link/module_path.h"
 
 namespace krn {
 
 // The longest host a list may name: every backup's name and the name of its
 // temporary file then fit the 255 bytes of a file name.
 inline constexpr std::size_t kMaxDeviceHostLength = 200;
-// The last slot a line may name: the largest ControlLogix chassis has 0 to 16.
-inline constexpr int kDeviceLastSlot = 16;
+// The last slot a line may name: the chassis's last.
+inline constexpr int kDeviceLastSlot = ModulePath::kLastSlot;
 
 struct PlantDevice {
   std::string address;  // as the line gives it: "10.1.4.20" or "10.1.4.20:2222"

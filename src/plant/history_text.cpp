@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "link/module_path.h"
+#include "plant/device_list.h"
 #include "plant/plant_backup.h"
 #include "util/format.h"
 #include "util/number_text.h"
@@ -79,6 +81,9 @@ std::string SitePath(const std::string& site, const std::string& name) {
   return site.empty() ? name : site + "/" + name;
 }
 
+#include "link/module_path.h"
+#include "plant/device_list.h"
+#include "plant/plant_backup.h"
 std::string RunSummary(const RunCounts& c) {
   std::vector<std::string> parts;
   const bool change = c.changed + c.added + c.missing > 0;

@@ -8,14 +8,15 @@
 #include "link/enip_dtl.h"
 #include "link/forwarding_dtl.h"
 #include "link/module_comparison.h"
+#include "link/module_path.h"
 #include "link/modulelink.h"
 
 namespace krn {
 
 namespace {
 
-constexpr const char* kEnetDriver = "ENET";
-constexpr uint32_t kEnetDriverId = 0;
+const std::string kEnetDriver(ModulePath::kEnetDriver);
+constexpr uint32_t kEnetDriverId = 0;  // its place in ModulePath::kDrivers
 // The status of a request that was not sent because the run was stopped;
 // below the CIP range like every transport code.
 constexpr uint32_t kPlantStopped = 0x0180;

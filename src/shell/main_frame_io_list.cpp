@@ -10,6 +10,7 @@
 #include <QPrinter>
 
 #include "config/atomic_file.h"
+#include "link/module_path.h"
 #include "logix/io_report.h"
 #include "logix/io_report_html.h"
 #include "logix/io_report_print.h"
@@ -22,12 +23,11 @@ namespace krn::shell {
 
 namespace {
 
-// The chassis slot a chosen module path ends in ("...\Backplane\3").
+// The chassis slot a chosen module path names ("...\Backplane\3").
 std::optional<unsigned> RouteSlot(const std::string& route) {
-  std::size_t start = route.size();
-  while (start > 0 && route[start - 1] >= '0' && route[start - 1] <= '9') --start;
-  if (start == route.size() || route.size() - start > 2) return std::nullopt;
-  return static_cast<unsigned>(std::stoul(route.substr(start)));
+  const auto path = ModulePath::Parse(route);
+  if (!path || !path->slot || !ModulePath::IsChassisSlot(*path->slot)) return std::nullopt;
+  return path->slot;
 }
 
 void PreparePrinter(QPrinter& printer, const QString& name) {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "config/image_checksum.h"
+#include "config/null_ui.h"
 #include "config/racks.h"
-#include "config/user_interface.h"
 #include "sim/seeded_network.h"
 #include "sim/tcp_listener.h"
 #include "util/number_text.h"
@@ -29,16 +29,6 @@ namespace {
 constexpr int kBindAttempts = 20;
 constexpr uint32_t kChassisSerialStep = 0x100;
 
-// Building a configuration from a heard record shows nothing here: a record
-// that cannot be built leaves the module empty.
-class NoUserInterface : public UserInterface {
- public:
-  MsgResult Show(const UserMessage&) override { return MsgResult::Cancel; }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-};
-
 const ModuleVariant& VariantOf(ModuleKind kind) {
   return kind == ModuleKind::Monitor ? MonitorVariant() : ScannerVariant();
 }
@@ -47,7 +37,9 @@ const ModuleVariant& VariantOf(ModuleKind kind) {
 std::optional<ImageBytes> ConfiguredFlash(const ModuleSettings& settings, int chassis) {
   const ModuleVariant& variant = VariantOf(settings.kind);
   ConfigImage image{};
-  NoUserInterface ui;
+  // Nothing is shown here: a record that cannot be built leaves the module
+  // empty.
+  NullUi ui;
   if (!BuildFromHeard(image, DecodeHeardConfig(settings.heard.data()), variant, ui))
     return std::nullopt;
   StoreModuleName(image, "Chassis" + std::to_string(chassis));

@@ -327,11 +327,16 @@ TEST_F(ModuleLinkTest, DestroyingTheLinkReleasesIt) {
 
 // --- Module slot ---------------------------------------------------------
 
-TEST_F(ModuleLinkTest, ModuleSlotReadsTheWholeTrailingNumber) {
+TEST_F(ModuleLinkTest, ModuleSlotIsThePathsSlot) {
   const std::pair<std::string, int> cases[] = {
-      {"ENET\\10.0.0.1\\Backplane\\3", 3},   {"ENET\\10.0.0.1\\Backplane\\0", 0},
-      {"ENET\\10.0.0.1\\Backplane\\16", 16}, {"ENET\\10.0.0.1\\Backplane\\12", 12},
-      {"ENET\\10.0.0.1\\Backplane\\", -1},   {"ENET\\10.0.0.1\\Backplane\\99999999999", -1},
+      {"ENET\\10.0.0.1\\Backplane\\3", 3},
+      {"ENET\\10.0.0.1\\Backplane\\0", 0},
+      {"ENET\\10.0.0.1\\Backplane\\16", 16},
+      {"ENET\\10.0.0.1\\Backplane\\12", 12},
+      {"ENET\\10.0.0.1\\Backplane\\", -1},
+      {"ENET\\10.0.0.1\\Backplane\\99999999999", -1},
+      // A device's path ends in its address, not in a slot.
+      {"ENET\\10.0.0.1", -1},
   };
   for (const auto& [path, slot] : cases) {
     SCOPED_TRACE(path);
