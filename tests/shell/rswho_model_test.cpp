@@ -202,7 +202,9 @@ TEST_F(RSWhoModelTest, SaysWhatDidNotAnswer) {
     if (RSWhoModel::KindOf(last) == Kind::Backplane)
       last = model->index(model->rowCount(last) - 1, 0, last);
     EXPECT_EQ(RSWhoModel::KindOf(last), Kind::Note);
-    if (c.error) EXPECT_TRUE(status.endsWith(last.data().toString()));
+    if (c.error) {
+      EXPECT_TRUE(status.endsWith(last.data().toString()));
+    }
   }
 }
 

@@ -22,8 +22,10 @@ CRSWho::CRSWho(QString settingsApplication, ChannelFactory channels, QWidget* pa
                uint32_t timeoutMs)
     : QWidget(parent), settings_(std::move(settingsApplication)) {
   setObjectName(QStringLiteral("CRSWho"));
-  model_ = new RSWhoModel(settings_, channels, timeoutMs, this);
+  // The view goes before its model: nothing it says on the way out reaches
+  // a model that is gone.
   tree_ = new QTreeView(this);
+  model_ = new RSWhoModel(settings_, channels, timeoutMs, this);
   tree_->setObjectName(QStringLiteral("rswhoTree"));
   tree_->setHeaderHidden(true);
   tree_->setUniformRowHeights(true);
