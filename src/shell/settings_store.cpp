@@ -19,7 +19,7 @@ constexpr int kLastChassisSlot = 16;
 
 int ReadInt(const QSettings& s, const char* key, int fallback) {
   bool ok = false;
-  const int v = s->value(QLatin1String(key)).toInt(&ok);
+  const int v = s.value(QLatin1String(key)).toInt(&ok);
   return ok ? v : fallback;
 }
 
