@@ -114,8 +114,7 @@ bool ConfigDocument::OpenFrom(int fd, const FileStatus& opened, const std::strin
   return true;
 }
 
-bool ConfigDocument::SaveConfiguration(const std::string& path, bool removeOnFailure) {
-  (void)removeOnFailure;  // the atomic write never leaves a new file behind
+bool ConfigDocument::SaveConfiguration(const std::string& path) {
   std::string text;
   WriteConfigFile(image_, text);
   if (const FileStatus status = WriteFileAtomically(path, text); !status.ok()) {
@@ -126,15 +125,6 @@ bool ConfigDocument::SaveConfiguration(const std::string& path, bool removeOnFai
   saveNeedsName_ = false;
   filePath_ = path;
   return true;
-}
-
-void ConfigDocument::SerializeConfiguration(std::iostream& archive, ArchiveMode mode) {
-  if (mode == ArchiveMode::Store) {
-    WriteConfigFile(image_, archive);
-    return;
-  }
-  StreamLineReader lines(archive);
-  LoadFrom(lines);
 }
 
 }  // namespace krn

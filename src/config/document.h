@@ -16,8 +16,6 @@
 
 namespace krn {
 
-enum class ArchiveMode { Load, Store };
-
 class ConfigDocument {
  public:
   ConfigDocument(const ModuleVariant& variant, UserInterface& ui);
@@ -54,13 +52,8 @@ class ConfigDocument {
   bool OpenStandardInput(const std::string& name);
   // Saves atomically: a failed save is reported, leaves an existing file
   // exactly as it was and never leaves a new one behind, so Save As and the
-  // first save of an untitled configuration need nothing extra
-  // (`removeOnFailure` is kept for callers that tell the cases apart).
-  bool SaveConfiguration(const std::string& path, bool removeOnFailure = true);
-  // Reads or writes the file format over an open stream; a format error is
-  // reported (string 152) here and the call still returns normally. Stream
-  // failures are the caller's to check.
-  void SerializeConfiguration(std::iostream& archive, ArchiveMode mode);
+  // first save of an untitled configuration need nothing extra.
+  bool SaveConfiguration(const std::string& path);
 
   // True when the last open or serialisation met a format error (string 152
   // was shown), so a caller can tell a partly read configuration.

@@ -41,7 +41,8 @@ enum Command : int {
   kCmdExportIoList = 32790,
 };
 
-// Resource numbers of the windows and dialogs (help contexts 0x20000 + n).
+// Resource numbers of the windows and dialogs (help contexts
+// kHelpResourceBase + n).
 enum Resource : int {
   kResAboutBox = 100,
   kResMainFrame = 128,
@@ -51,12 +52,6 @@ enum Resource : int {
   kResRackPropertiesDialog = 150,
   kResCompareDialog = 160,
   kResIoListDialog = 161,
-};
-
-// Numbered messages (help contexts 0x30000 + n).
-enum MessageNumber : int {
-  kMsgNoDirection = 151,
-  kMsgClearsAddresses = 205,
 };
 
 // The message pane while no menu item is highlighted, and in context-help

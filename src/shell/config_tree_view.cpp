@@ -1,5 +1,7 @@
 #include "shell/config_tree_view.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -57,6 +59,19 @@ ConfigTreeView::ConfigTreeView(ShellDocument& document, UserInterface& ui, QWidg
     icon.addPixmap(pm, QIcon::Active);
     m_imageList[static_cast<std::size_t>(i)] = icon;
   }
+  commands_ = new QActionGroup(this);
+  commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  editModuleProperties_ =
+      MakeAction(kCmdEditModuleProperties, QStringLiteral("&Edit Module Properties"),
+                 &ConfigTreeView::OnEditModuleProperties);
+  autoAllocate_ =
+      MakeAction(kCmdAutoAllocate, QStringLiteral("&Auto-allocate ControlLogix Addressing"),
+                 &ConfigTreeView::OnAutoAllocate);
+  editRackProperties_ = MakeAction(kCmdEditRackProperties, QStringLiteral("Edit &Rack Properties"),
+                                   &ConfigTreeView::OnEditRackProperties);
+  if (document_.Variant().hasDeleteRack)
+    deleteRack_ =
+        MakeAction(kCmdDeleteRack, QStringLiteral("&Delete Rack"), &ConfigTreeView::OnDeleteRack);
 }
 
 ConfigTreeView::~ConfigTreeView() = default;
@@ -145,19 +160,6 @@ void ConfigTreeView::RelabelAll() {
   RelabelModule();
   const int racks = RacksInUse(Image());
   for (int r = 0; r < racks; ++r) RelabelRack(r);
-}
-
-bool ConfigTreeView::OnCommand(int command) {
-  switch (command) {
-    case kCmdEditModuleProperties: OnEditModuleProperties(); return true;
-    case kCmdEditRackProperties: OnEditRackProperties(); return true;
-    case kCmdAutoAllocate: OnAutoAllocate(); return true;
-    case kCmdDeleteRack:
-      if (!document_.Variant().hasDeleteRack) return false;
-      OnDeleteRack();
-      return true;
-    default: return false;
-  }
 }
 
 int ConfigTreeView::SelectedRack() const {
@@ -273,16 +275,18 @@ void ConfigTreeView::contextMenuEvent(QContextMenuEvent* event) {
   ShowContextMenu(item, event->globalPos());
 }
 
-QAction* ConfigTreeView::MenuAction(QMenu& menu, int command, const QString& text) {
-  QAction* action = menu.addAction(text);
+// A context-menu action: its command number as its data, its prompt, and
+// `handler` between the signals the main window follows (slots run in the
+// order they were connected).
+template <typename Handler>
+QAction* ConfigTreeView::MakeAction(int command, const QString& text, Handler handler) {
+  auto* action = new QAction(text, this);
   action->setData(command);
   action->setStatusTip(CommandPrompt(command, document_.Variant()));
-  connect(action, &QAction::triggered, this, [this, command] {
-    if (routeCommand)
-      routeCommand(command);
-    else
-      OnCommand(command);
-  });
+  commands_->addAction(action);
+  connect(action, &QAction::triggered, this, &ConfigTreeView::commandStarting);
+  connect(action, &QAction::triggered, this, handler);
+  connect(action, &QAction::triggered, this, &ConfigTreeView::commandEnded);
   return action;
 }
 
@@ -293,12 +297,11 @@ void ConfigTreeView::ShowContextMenu(QTreeWidgetItem* item, const QPoint& global
   menu.setObjectName(kind == kModuleKind ? QStringLiteral("moduleMenu")
                                          : QStringLiteral("rackMenu"));
   if (kind == kModuleKind) {
-    MenuAction(menu, kCmdEditModuleProperties, QStringLiteral("&Edit Module Properties"));
-    MenuAction(menu, kCmdAutoAllocate, QStringLiteral("&Auto-allocate ControlLogix Addressing"));
+    menu.addAction(editModuleProperties_);
+    menu.addAction(autoAllocate_);
   } else {
-    MenuAction(menu, kCmdEditRackProperties, QStringLiteral("Edit &Rack Properties"));
-    if (document_.Variant().hasDeleteRack)
-      MenuAction(menu, kCmdDeleteRack, QStringLiteral("&Delete Rack"));
+    menu.addAction(editRackProperties_);
+    if (deleteRack_) menu.addAction(deleteRack_);
   }
   menu.exec(globalPos);
 }

@@ -9,11 +9,11 @@
 #include <QIcon>
 #include <QTreeWidget>
 #include <array>
-#include <functional>
 
 #include "config/image.h"
 
-class QMenu;
+class QAction;
+class QActionGroup;
 
 namespace krn {
 class UserInterface;
@@ -41,13 +41,9 @@ class ConfigTreeView : public QTreeWidget {
   void RelabelRack(int rack);
   void RelabelAll();
 
-  // The view's share of command routing: Module Properties, Rack
-  // Properties, Auto-allocate and (monitor only) Delete Rack.
-  bool OnCommand(int command);
-  void OnEditModuleProperties();
-  void OnEditRackProperties();
-  void OnAutoAllocate();
-  void OnDeleteRack();
+  // The commands of the context menus (each action's data is its command
+  // number), greyed together while module work runs.
+  QActionGroup* Commands() const { return commands_; }
 
   QTreeWidgetItem* ModuleItem() const { return moduleItem_; }
   QTreeWidgetItem* RackItem(int rack) const;
@@ -61,8 +57,18 @@ class ConfigTreeView : public QTreeWidget {
   QTreeWidgetItem* LabelHitTest(const QPoint& pos) const;
   QRect LabelRect(const QTreeWidgetItem* item) const;
 
-  // Commands of the context menus go through the main window's routing.
-  std::function<void(int command)> routeCommand;
+ public slots:
+  // Module Properties, Rack Properties, Auto-allocate and (monitor only)
+  // Delete Rack.
+  void OnEditModuleProperties();
+  void OnEditRackProperties();
+  void OnAutoAllocate();
+  void OnDeleteRack();
+
+ signals:
+  // Around each context-menu command, for the main window's status panes.
+  void commandStarting();
+  void commandEnded();
 
  protected:
   // Dotted lines between the nodes and +/- boxes (config_tree_lines.cpp).
@@ -74,7 +80,8 @@ class ConfigTreeView : public QTreeWidget {
 
  private:
   void ShowContextMenu(QTreeWidgetItem* item, const QPoint& globalPos);
-  QAction* MenuAction(QMenu& menu, int command, const QString& text);
+  template <typename Handler>
+  QAction* MakeAction(int command, const QString& text, Handler handler);
   void SetImage(QTreeWidgetItem* item, int image);
   ConfigImage& Image();
   int SelectedRack() const;
@@ -82,6 +89,11 @@ class ConfigTreeView : public QTreeWidget {
   ShellDocument& document_;
   UserInterface& ui_;
   std::array<QIcon, 6> m_imageList;
+  QActionGroup* commands_ = nullptr;
+  QAction* editModuleProperties_ = nullptr;
+  QAction* autoAllocate_ = nullptr;
+  QAction* editRackProperties_ = nullptr;
+  QAction* deleteRack_ = nullptr;  // monitor only
   QTreeWidgetItem* moduleItem_ = nullptr;
   std::array<QTreeWidgetItem*, kMaxRacks> rackItems_{};
   std::array<std::array<QTreeWidgetItem*, kSlotsPerRack>, kMaxRacks> slotItems_{};

@@ -6,7 +6,6 @@
 
 #include "link/enip_dtl.h"
 #include "shell/about_dialog.h"
-#include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
 #include "shell/help_system.h"
 #include "shell/main_frame.h"
@@ -115,7 +114,6 @@ bool ConfiguratorApp::CreateDocumentAndFrame() {
 
   ConfigTreeView* view = m_pDocTemplate.createView(*document_, *ui_, frame_.get());
   if (!view) return false;
-  view->routeCommand = [this](int command) { frame_->OnCmdMsg(command); };
   frame_->SetView(view);
   return true;
 }
@@ -193,18 +191,6 @@ void ConfiguratorApp::OnAppAbout() {
 
 void ConfiguratorApp::OnAppExit() {
   if (frame_) frame_->close();
-}
-
-bool ConfiguratorApp::OnCommand(int command) {
-  switch (command) {
-    case kCmdFileNew: OnFileNew(); return true;
-    case kCmdFileOpen: OnFileOpen(); return true;
-    case kCmdRecentFile1: OnOpenRecentFile(0); return true;
-    case kCmdRecentFile2: OnOpenRecentFile(1); return true;
-    case kCmdAppAbout: OnAppAbout(); return true;
-    case kCmdAppExit: OnAppExit(); return true;
-    default: return false;
-  }
 }
 
 void ConfiguratorApp::ExitInstance() {

@@ -70,16 +70,6 @@ class ConfiguratorApp : public QObject {
   // recent-file list and the window rectangle are written.
   void ExitInstance();
 
-  // The commands of the application object.
-  // True when the empty configuration was made (false when the user
-  // cancelled at the save-changes question).
-  bool OnFileNew();
-  void OnFileOpen();
-  void OnOpenRecentFile(int index);
-  void OnAppAbout();
-  void OnAppExit();
-  bool OnCommand(int command);
-
   // Opens a file through the document type (save-changes question first).
   bool OpenDocumentFile(const QString& path);
   OpenOutcome OpenDocument(const QString& path);
@@ -109,6 +99,16 @@ class ConfiguratorApp : public QObject {
   bool m_bResetLinkOnNew = true;
   DocTemplate m_pDocTemplate;
 
+ public slots:
+  // The commands of the application object.
+  // True when the empty configuration was made (false when the user
+  // cancelled at the save-changes question).
+  bool OnFileNew();
+  void OnFileOpen();
+  void OnOpenRecentFile(int index);
+  void OnAppAbout();
+  void OnAppExit();
+
  signals:
   // The recent-file list changed; the File menu shows it again.
   void recentFilesChanged();
@@ -116,8 +116,6 @@ class ConfiguratorApp : public QObject {
  private:
   bool CreateDocumentAndFrame();
   void NewDocument();
-  void OnDocumentOpened(const QString& path);
-  void DestroyMainFrame();
 
   SettingsStore settings_;
   std::unique_ptr<QtUserInterface> ownUi_;

@@ -98,78 +98,55 @@ void CMainFrame::SetView(ConfigTreeView* view) {
   setCentralWidget(view);
   view->installEventFilter(this);
   view->viewport()->installEventFilter(this);
+  // The tree's own menu commands begin and end as the window's do.
+  connect(view, &ConfigTreeView::commandStarting, this, &CMainFrame::BeginCommand);
+  connect(view, &ConfigTreeView::commandEnded, this, &CMainFrame::EndCommand);
 }
 
 void CMainFrame::DisableExportTags() {
   exportTagsEnabled_ = false;
-  actions_.at(kCmdExportTags)->setEnabled(false);
+  exportTags_->setEnabled(false);
 }
+// While module work runs its group keeps the item greyed; it comes back
+// with the group.
 void CMainFrame::EnableExportTags() {
   exportTagsEnabled_ = true;
-  actions_.at(kCmdExportTags)->setEnabled(!workRunning_);
+  exportTags_->setEnabled(true);
 }
 bool CMainFrame::IsExportTagsEnabled() const {
   return exportTagsEnabled_;
 }
 
 QAction* CMainFrame::CommandAction(int command) const {
-  const auto it = actions_.find(command);
-  return it == actions_.end() ? nullptr : it->second;
+  for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+    if (action->data().toInt() == command) return action;
+  return nullptr;
 }
 
-bool CMainFrame::OnCmdMsg(int command) {
-  // While module work runs, nothing may change the document or the link.
-  if (workRunning_ && !TakenDuringModuleWork(command)) return true;
-  // What the last command said gives way to the next one.
+void CMainFrame::BeginCommand() {
   if (!contextHelpMode_ && messagePane_) ShowStatusMessage(IdlePrompt());
-  const bool handled = (view_ && view_->OnCommand(command)) || document_.OnCommand(command) ||
-                       OnCommand(command) || app_.OnCommand(command);
-  // Only commands change the link, so the path pane follows each one.
+}
+
+void CMainFrame::EndCommand() {
   RefreshPathPane();
-  return handled;
 }
 
-bool CMainFrame::TakenDuringModuleWork(int command) {
-  switch (command) {
-    case kCmdHelpTopics:
-    case kCmdDefaultHelp:
-    case kCmdHelp:
-    case kCmdContextHelp:
-    case kCmdViewToolbar:
-    case kCmdViewStatusBar:
-    case kCmdAppAbout:
-    case kCmdAppExit: return true;
-    default: return false;
-  }
+void CMainFrame::OnAutoAllocate() {
+  if (view_) view_->OnAutoAllocate();
 }
 
-bool CMainFrame::OnCommand(int command) {
-  switch (command) {
-    case kCmdStartAutoConfig: OnStartAutoConfig(); return true;
-    case kCmdExportTags: OnExportTags(); return true;
-    case kCmdUploadConfig: OnUploadConfig(); return true;
-    case kCmdDownloadConfig: OnDownloadConfig(); return true;
-    case kCmdCompareWithModule: OnCompareWithModule(); return true;
-    case kCmdCompareWithFile: OnCompareWithFile(); return true;
-    case kCmdFilePrint: OnPrintIoList(); return true;
-    case kCmdFilePrintPreview: OnPrintPreview(); return true;
-    case kCmdExportIoList: OnExportIoList(); return true;
-    case kCmdViewToolbar:
-      toolBar_->setVisible(!toolBar_->isVisible());
-      actions_.at(kCmdViewToolbar)->setChecked(toolBar_->isVisible());
-      return true;
-    case kCmdViewStatusBar:
-      statusBar()->setVisible(!statusBar()->isVisible());
-      actions_.at(kCmdViewStatusBar)->setChecked(statusBar()->isVisible());
-      return true;
-    case kCmdHelpTopics:
-    case kCmdDefaultHelp: app_.Help().Request(0, HelpKind::Contents); return true;
-    case kCmdHelp:
-      app_.Help().Request(app_.Help().CurrentContext(), HelpKind::Context);
-      return true;
-    case kCmdContextHelp: app_.Help().EnterContextHelpMode(); return true;
-    default: return false;
-  }
+void CMainFrame::OnViewToolbar() {
+  toolBar_->setVisible(!toolBar_->isVisible());
+  viewToolbar_->setChecked(toolBar_->isVisible());
+}
+
+void CMainFrame::OnViewStatusBar() {
+  statusBar()->setVisible(!statusBar()->isVisible());
+  viewStatusBar_->setChecked(statusBar()->isVisible());
+}
+
+void CMainFrame::OnHelpTopics() {
+  app_.Help().Request(0, HelpKind::Contents);
 }
 
 void CMainFrame::ResetModuleLink() {

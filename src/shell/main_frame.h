@@ -1,14 +1,14 @@
 // CMainFrame: the program's only top-level window. It carries the menus,
 // the toolbar and the status bar with the RSLinx path pane, hosts the
-// configuration tree, owns the module link, routes every command (active
-// view, document, main window, application) and greys or enables Export
-// Tags. Its restored rectangle goes back to the application object.
+// configuration tree, owns the module link, connects each command's action
+// to its handler (in the view, the document, the window or the application)
+// and greys or enables Export Tags. Its restored rectangle goes back to the
+// application object.
 #pragma once
 
 #include <QMainWindow>
 #include <QRect>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "config/heard_config.h"
@@ -18,6 +18,7 @@
 #include "shell/module_work.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QToolBar;
 
@@ -51,38 +52,15 @@ class CMainFrame : public QMainWindow {
   // greyed anyway and comes back in this state.
   bool IsExportTagsEnabled() const;
 
-  // The action of a command number (menus, toolbar and context menus share
-  // them); null for an unknown number.
+  // The action of a command number (the menu bar's and the toolbar's; the
+  // number is the action's data); null for an unknown number.
   QAction* CommandAction(int command) const;
 
-  // Command routing: the active view, then the document, then this window,
-  // then the application; the first that handles the command ends it.
-  bool OnCmdMsg(int command);
-  bool OnCommand(int command);
-
-  // The module commands and Export Tags, one handler each. A module
-  // command starts its transaction on a worker thread and returns; the
-  // window takes no other command until it ended (ModuleWorkRunning).
-  void OnStartAutoConfig();
-  void OnUploadConfig();
-  void OnDownloadConfig();
-  void OnExportTags();
   bool ModuleWorkRunning() const { return workRunning_; }
-  // The commands taken while module work runs (help, the bars, About and
-  // Exit); every other one is greyed meanwhile.
-  static bool TakenDuringModuleWork(int command);
-  // Compare with Module and Compare with File: the differences in a dialog;
-  // the document stays as it is.
-  void OnCompareWithModule();
-  void OnCompareWithFile();
   // Compare with Module's dialog, once the worker has read the module.
   void ShowModuleComparison(const ConfigImage& module);
 
-  // The I/O list: print, print preview, export as HTML or PDF
-  // (main_frame_io_list.cpp). Their dialogs run through `ioList`.
-  void OnPrintIoList();
-  void OnPrintPreview();
-  void OnExportIoList();
+  // The I/O list's dialogs run through `ioList`.
   IoListHooks ioList;
 
   // The module link (null without a Dtl); Close() forgets the chosen path.
@@ -104,6 +82,30 @@ class CMainFrame : public QMainWindow {
   void UpdateTitle();
   void UpdateRecentFileMenu();
 
+ public slots:
+  // The module commands and Export Tags. A module command starts its
+  // transaction on a worker thread and returns; the window takes no other
+  // command until it ended (ModuleWorkRunning): help, the bars, About and
+  // Exit stay, every other command is greyed meanwhile.
+  void OnStartAutoConfig();
+  void OnUploadConfig();
+  void OnDownloadConfig();
+  void OnExportTags();
+  // Compare with Module and Compare with File: the differences in a dialog;
+  // the document stays as it is.
+  void OnCompareWithModule();
+  void OnCompareWithFile();
+  // The I/O list: print, print preview, export as HTML or PDF
+  // (main_frame_io_list.cpp).
+  void OnPrintIoList();
+  void OnPrintPreview();
+  void OnExportIoList();
+  // The Actions menu's Auto-allocate, done by the tree.
+  void OnAutoAllocate();
+  void OnViewToolbar();
+  void OnViewStatusBar();
+  void OnHelpTopics();
+
  signals:
   // A module command ended (its messages were shown, the document updated).
   void moduleWorkFinished();
@@ -121,7 +123,14 @@ class CMainFrame : public QMainWindow {
   bool CreateStatusBar();
   void RestoreWindowRect();
   void StoreWindowRect();
-  void RunModuleCommand(int command);
+  // Every command: what the last one said gives way before it, and the path
+  // pane follows after it (only commands change the link).
+  void BeginCommand();
+  void EndCommand();
+  template <typename Receiver, typename Handler>
+  QAction* MakeAction(int command, const QString& text, QActionGroup* group, Receiver* receiver,
+                      Handler handler, const QKeySequence& key = {});
+  void RunModuleCommand(ModuleCommand command);
   void FinishModuleCommand(const ModuleJob& job);
   void SetModuleWorkRunning(bool running);
   // Closing while a download writes the module: true for Close Anyway,
@@ -130,7 +139,6 @@ class CMainFrame : public QMainWindow {
   void ShowPathPaneText(const QString& text);
   void FitStatusPanes();
   void FitRestoredFrame();
-  QAction* MakeAction(int command, const QString& text, const QKeySequence& key = {});
 
   ConfiguratorApp& app_;
   ShellDocument& document_;
@@ -146,7 +154,15 @@ class CMainFrame : public QMainWindow {
   bool frameSizeFitted_ = false;
   HeardConfig heard_{};  // what the module heard in its last auto-scan
   ConfigTreeView* view_ = nullptr;
-  std::map<int, QAction*> actions_;
+  // Greyed together while module work runs: the commands that talk to a
+  // module, and the others that change the document or the link.
+  QActionGroup* moduleCommands_ = nullptr;
+  QActionGroup* documentCommands_ = nullptr;
+  QAction* exportTags_ = nullptr;
+  QAction* recentFile1_ = nullptr;
+  QAction* recentFile2_ = nullptr;
+  QAction* viewToolbar_ = nullptr;
+  QAction* viewStatusBar_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   ElidedLabel* messagePane_ = nullptr;

@@ -1,5 +1,6 @@
 // The main window's menus, toolbar and status bar.
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -13,10 +14,16 @@
 #include "shell/icons.h"
 #include "shell/lock_key_panes.h"
 #include "shell/main_frame.h"
+#include "shell/shell_document.h"
 
 namespace krn::shell {
 
-QAction* CMainFrame::MakeAction(int command, const QString& text, const QKeySequence& key) {
+// An action of the menu bar or the toolbar: its command number as its data,
+// its prompt and tooltip, and `handler` of `receiver` between the steps
+// every command shares (slots run in the order they were connected).
+template <typename Receiver, typename Handler>
+QAction* CMainFrame::MakeAction(int command, const QString& text, QActionGroup* group,
+                                Receiver* receiver, Handler handler, const QKeySequence& key) {
   auto* action = new QAction(text, this);
   action->setData(command);
   action->setStatusTip(CommandPrompt(command, app_.Variant()));
@@ -25,74 +32,106 @@ QAction* CMainFrame::MakeAction(int command, const QString& text, const QKeySequ
   action->setIcon(ToolbarIcon(command));
   action->setIconVisibleInMenu(false);
   if (!key.isEmpty()) action->setShortcut(key);
-  connect(action, &QAction::triggered, this, [this, command] { OnCmdMsg(command); });
-  actions_[command] = action;
+  if (group) group->addAction(action);
+  connect(action, &QAction::triggered, this, &CMainFrame::BeginCommand);
+  connect(action, &QAction::triggered, receiver, handler);
+  connect(action, &QAction::triggered, this, &CMainFrame::EndCommand);
   return action;
 }
 
 void CMainFrame::CreateActions() {
   const QString program = app_.ApplicationName();
-  MakeAction(kCmdFileNew, QStringLiteral("&New File"), QKeySequence(Qt::CTRL | Qt::Key_N));
-  MakeAction(kCmdFileOpen, QStringLiteral("&Open File"), QKeySequence(Qt::CTRL | Qt::Key_O));
-  MakeAction(kCmdFileSave, QStringLiteral("&Save File"), QKeySequence(Qt::CTRL | Qt::Key_S));
-  MakeAction(kCmdFileSaveAs, QStringLiteral("Save File &As"), QKeySequence(Qt::CTRL | Qt::Key_A));
-  MakeAction(kCmdExportTags, QStringLiteral("&Export Tags"));
-  MakeAction(kCmdRecentFile1, QString());
-  MakeAction(kCmdRecentFile2, QString());
-  MakeAction(kCmdAppExit, QStringLiteral("E&xit"));
-  MakeAction(kCmdUploadConfig, QStringLiteral("&Upload Config"));
-  MakeAction(kCmdDownloadConfig, QStringLiteral("&Download Config"));
-  MakeAction(kCmdStartAutoConfig, QStringLiteral("&Start Auto Configuration"));
-  MakeAction(kCmdAutoAllocate, QStringLiteral("Auto-allocate &Logix Addressing"));
-  MakeAction(kCmdCompareWithModule, QStringLiteral("Compare with &Module..."));
-  MakeAction(kCmdCompareWithFile, QStringLiteral("Compare with &File..."));
-  MakeAction(kCmdViewToolbar, QStringLiteral("&Toolbar"))->setCheckable(true);
-  MakeAction(kCmdViewStatusBar, QStringLiteral("&Status Bar"))->setCheckable(true);
-  MakeAction(kCmdHelpTopics, QStringLiteral("&Help Topics"));
-  MakeAction(kCmdAppAbout, QStringLiteral("&About %1...").arg(program));
-  MakeAction(kCmdFilePrint, QStringLiteral("Print I/O &List..."),
-             QKeySequence(Qt::CTRL | Qt::Key_P));
-  MakeAction(kCmdFilePrintPreview, QStringLiteral("Print Pre&view"));
-  MakeAction(kCmdExportIoList, QStringLiteral("Export &I/O List..."));
+  moduleCommands_ = new QActionGroup(this);
+  moduleCommands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  documentCommands_ = new QActionGroup(this);
+  documentCommands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  QActionGroup* const module = moduleCommands_;
+  QActionGroup* const document = documentCommands_;
+  ConfiguratorApp* const app = &app_;
+  ShellDocument* const doc = &document_;
+
+  MakeAction(kCmdFileNew, QStringLiteral("&New File"), document, app, &ConfiguratorApp::OnFileNew,
+             QKeySequence(Qt::CTRL | Qt::Key_N));
+  MakeAction(kCmdFileOpen, QStringLiteral("&Open File"), document, app,
+             &ConfiguratorApp::OnFileOpen, QKeySequence(Qt::CTRL | Qt::Key_O));
+  MakeAction(kCmdFileSave, QStringLiteral("&Save File"), document, doc, &ShellDocument::OnFileSave,
+             QKeySequence(Qt::CTRL | Qt::Key_S));
+  MakeAction(kCmdFileSaveAs, QStringLiteral("Save File &As"), document, doc,
+             &ShellDocument::OnFileSaveAs, QKeySequence(Qt::CTRL | Qt::Key_A));
+  exportTags_ = MakeAction(kCmdExportTags, QStringLiteral("&Export Tags"), document, this,
+                           &CMainFrame::OnExportTags);
+  recentFile1_ =
+      MakeAction(kCmdRecentFile1, QString(), document, app, [app] { app->OnOpenRecentFile(0); });
+  recentFile2_ =
+      MakeAction(kCmdRecentFile2, QString(), document, app, [app] { app->OnOpenRecentFile(1); });
+  MakeAction(kCmdAppExit, QStringLiteral("E&xit"), nullptr, app, &ConfiguratorApp::OnAppExit);
+  MakeAction(kCmdUploadConfig, QStringLiteral("&Upload Config"), module, this,
+             &CMainFrame::OnUploadConfig);
+  MakeAction(kCmdDownloadConfig, QStringLiteral("&Download Config"), module, this,
+             &CMainFrame::OnDownloadConfig);
+  MakeAction(kCmdStartAutoConfig, QStringLiteral("&Start Auto Configuration"), module, this,
+             &CMainFrame::OnStartAutoConfig);
+  MakeAction(kCmdAutoAllocate, QStringLiteral("Auto-allocate &Logix Addressing"), document, this,
+             &CMainFrame::OnAutoAllocate);
+  MakeAction(kCmdCompareWithModule, QStringLiteral("Compare with &Module..."), module, this,
+             &CMainFrame::OnCompareWithModule);
+  MakeAction(kCmdCompareWithFile, QStringLiteral("Compare with &File..."), document, this,
+             &CMainFrame::OnCompareWithFile);
+  viewToolbar_ = MakeAction(kCmdViewToolbar, QStringLiteral("&Toolbar"), nullptr, this,
+                            &CMainFrame::OnViewToolbar);
+  viewStatusBar_ = MakeAction(kCmdViewStatusBar, QStringLiteral("&Status Bar"), nullptr, this,
+                              &CMainFrame::OnViewStatusBar);
+  MakeAction(kCmdHelpTopics, QStringLiteral("&Help Topics"), nullptr, this,
+             &CMainFrame::OnHelpTopics);
+  MakeAction(kCmdAppAbout, QStringLiteral("&About %1...").arg(program), nullptr, app,
+             &ConfiguratorApp::OnAppAbout);
+  MakeAction(kCmdFilePrint, QStringLiteral("Print I/O &List..."), document, this,
+             &CMainFrame::OnPrintIoList, QKeySequence(Qt::CTRL | Qt::Key_P));
+  MakeAction(kCmdFilePrintPreview, QStringLiteral("Print Pre&view"), document, this,
+             &CMainFrame::OnPrintPreview);
+  MakeAction(kCmdExportIoList, QStringLiteral("Export &I/O List..."), document, this,
+             &CMainFrame::OnExportIoList);
   // The recent-file items and the toolbar toggles keep their own state.
-  actions_[kCmdViewToolbar]->setChecked(true);
-  actions_[kCmdViewStatusBar]->setChecked(true);
+  viewToolbar_->setCheckable(true);
+  viewStatusBar_->setCheckable(true);
+  viewToolbar_->setChecked(true);
+  viewStatusBar_->setChecked(true);
 }
 
 void CMainFrame::CreateMenus() {
   QMenuBar* bar = menuBar();
   fileMenu_ = bar->addMenu(QStringLiteral("&File"));
   for (int c : {kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
-    fileMenu_->addAction(actions_[c]);
+    fileMenu_->addAction(CommandAction(c));
   fileMenu_->addSeparator();
-  fileMenu_->addAction(actions_[kCmdExportTags]);
+  fileMenu_->addAction(CommandAction(kCmdExportTags));
   // Compare with File and the I/O list stand above the recent files, so
   // that Exit stays the menu's last item.
   fileMenu_->addSeparator();
-  fileMenu_->addAction(actions_[kCmdCompareWithFile]);
+  fileMenu_->addAction(CommandAction(kCmdCompareWithFile));
   fileMenu_->addSeparator();
   for (int c : {kCmdFilePrint, kCmdFilePrintPreview, kCmdExportIoList})
-    fileMenu_->addAction(actions_[c]);
+    fileMenu_->addAction(CommandAction(c));
   fileMenu_->addSeparator();
-  fileMenu_->addAction(actions_[kCmdRecentFile1]);
-  fileMenu_->addAction(actions_[kCmdRecentFile2]);
+  fileMenu_->addAction(CommandAction(kCmdRecentFile1));
+  fileMenu_->addAction(CommandAction(kCmdRecentFile2));
   fileMenu_->addSeparator();
-  fileMenu_->addAction(actions_[kCmdAppExit]);
+  fileMenu_->addAction(CommandAction(kCmdAppExit));
 
   QMenu* actions = bar->addMenu(QStringLiteral("&Actions"));
   for (int c : {kCmdUploadConfig, kCmdDownloadConfig, kCmdStartAutoConfig, kCmdAutoAllocate})
-    actions->addAction(actions_[c]);
+    actions->addAction(CommandAction(c));
   actions->addSeparator();
-  actions->addAction(actions_[kCmdCompareWithModule]);
+  actions->addAction(CommandAction(kCmdCompareWithModule));
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
-  view->addAction(actions_[kCmdViewToolbar]);
-  view->addAction(actions_[kCmdViewStatusBar]);
+  view->addAction(CommandAction(kCmdViewToolbar));
+  view->addAction(CommandAction(kCmdViewStatusBar));
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  help->addAction(actions_[kCmdHelpTopics]);
+  help->addAction(CommandAction(kCmdHelpTopics));
   help->addSeparator();
-  help->addAction(actions_[kCmdAppAbout]);
+  help->addAction(CommandAction(kCmdAppAbout));
 }
 
 bool CMainFrame::CreateToolBar() {
@@ -103,16 +142,16 @@ bool CMainFrame::CreateToolBar() {
   toolBar_->setFloatable(true);
   toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  toolBar_->addAction(actions_[kCmdStartAutoConfig]);
-  toolBar_->addAction(actions_[kCmdUploadConfig]);
-  toolBar_->addAction(actions_[kCmdDownloadConfig]);
+  toolBar_->addAction(CommandAction(kCmdStartAutoConfig));
+  toolBar_->addAction(CommandAction(kCmdUploadConfig));
+  toolBar_->addAction(CommandAction(kCmdDownloadConfig));
   toolBar_->addSeparator();
-  toolBar_->addAction(actions_[kCmdAppAbout]);
-  toolBar_->addAction(actions_[kCmdFileSave]);
+  toolBar_->addAction(CommandAction(kCmdAppAbout));
+  toolBar_->addAction(CommandAction(kCmdFileSave));
   addToolBar(Qt::TopToolBarArea, toolBar_);
   // The check mark follows the bar, also when it is closed while floating.
   connect(toolBar_, &QToolBar::visibilityChanged, this,
-          [this](bool visible) { actions_[kCmdViewToolbar]->setChecked(visible); });
+          [this](bool visible) { viewToolbar_->setChecked(visible); });
   return true;
 }
 
@@ -142,11 +181,12 @@ bool CMainFrame::CreateStatusBar() {
 void CMainFrame::UpdateRecentFileMenu() {
   const RecentFileList& list = app_.RecentFiles();
   const QString folder = QDir::currentPath();
-  QAction* first = actions_[kCmdRecentFile1];
-  QAction* second = actions_[kCmdRecentFile2];
+  // While module work runs their group keeps them greyed.
+  QAction* first = recentFile1_;
+  QAction* second = recentFile2_;
   first->setText(list.MenuText(0, folder));
-  first->setEnabled(!list.IsEmpty() && !workRunning_);
-  second->setEnabled(!workRunning_);
+  first->setEnabled(!list.IsEmpty());
+  second->setEnabled(true);
   second->setText(list.MenuText(1, folder));
   second->setVisible(list.Files().size() > 1);
 }

@@ -8,7 +8,6 @@
 #include "config/document.h"
 #include "link/module_comparison.h"
 #include "logix/comparison.h"
-#include "shell/command_ids.h"
 #include "shell/configurator_app.h"
 #include "shell/dialogs/compare_dialog.h"
 #include "shell/file_dialogs.h"
@@ -21,7 +20,7 @@ namespace krn::shell {
 void CMainFrame::OnCompareWithModule() {
   // The read runs on the worker as the module commands do; the dialog
   // follows when it has ended (ShowModuleComparison).
-  RunModuleCommand(kCmdCompareWithModule);
+  RunModuleCommand(ModuleCommand::CompareWithModule);
 }
 
 void CMainFrame::ShowModuleComparison(const ConfigImage& module) {

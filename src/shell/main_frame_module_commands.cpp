@@ -3,6 +3,7 @@
 // sequences themselves are the GUI-free module transactions, run on a worker
 // thread (module_work.h); here they meet the window: the tree, the Export
 // Tags item, New File, the path pane, the message pane and the file chooser.
+#include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,7 +18,6 @@
 #include "logix/tag_export.h"
 #include "logix/tag_name_rule.h"
 #include "shell/background_thread.h"
-#include "shell/browse/rswho.h"
 #include "shell/command_ids.h"
 #include "shell/config_tree_view.h"
 #include "shell/configurator_app.h"
@@ -92,25 +92,21 @@ QString CfgIdText(uint32_t cfgId) {
 }  // namespace
 
 void CMainFrame::OnUploadConfig() {
-  RunModuleCommand(kCmdUploadConfig);
+  RunModuleCommand(ModuleCommand::Upload);
 }
 
 void CMainFrame::OnDownloadConfig() {
-  RunModuleCommand(kCmdDownloadConfig);
+  RunModuleCommand(ModuleCommand::Download);
 }
 
 void CMainFrame::OnStartAutoConfig() {
-  RunModuleCommand(kCmdStartAutoConfig);
+  RunModuleCommand(ModuleCommand::AutoConfiguration);
 }
 
-void CMainFrame::RunModuleCommand(int command) {
+void CMainFrame::RunModuleCommand(ModuleCommand command) {
   if (workRunning_) return;  // one command at a time
   if (!LinkAvailable(Link(), app_.Ui())) return;
-  const ModuleCommand which = command == kCmdUploadConfig        ? ModuleCommand::Upload
-                              : command == kCmdDownloadConfig    ? ModuleCommand::Download
-                              : command == kCmdCompareWithModule ? ModuleCommand::CompareWithModule
-                                                                 : ModuleCommand::AutoConfiguration;
-  auto job = std::make_shared<ModuleJob>(which, linkParts_, document_.Core(), heard_);
+  auto job = std::make_shared<ModuleJob>(command, linkParts_, document_.Core(), heard_);
   // Export Tags offered by the upload reaches the window's menu.
   std::shared_ptr<WindowThreadGate> gate = gate_;
   job->work.enableExportTags = [gate, this] { gate->Call([this] { EnableExportTags(); }); };
@@ -137,7 +133,7 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
   // The path dialog offers the path again only when its module answered as
   // the right kind (a path whose identity check failed is not offered).
   if (const ModuleLink* link = Link(); link && link->isOpen())
-    RememberModulePath(app_.ApplicationName(), QString::fromStdString(link->routeText()));
+    app_.Settings().WriteLastModulePath(QString::fromStdString(link->routeText()));
   RefreshPathPane();
   UpdateTitle();
   if (job.command == ModuleCommand::CompareWithModule) {
@@ -163,14 +159,13 @@ void CMainFrame::FinishModuleCommand(const ModuleJob& job) {
 
 void CMainFrame::SetModuleWorkRunning(bool running) {
   workRunning_ = running;
-  // What cannot run meanwhile is greyed, not silently ignored.
-  for (const auto& [command, action] : actions_)
-    if (!TakenDuringModuleWork(command)) action->setEnabled(!running);
+  // What cannot run meanwhile is greyed, not silently ignored; each action
+  // keeps its own state for when its group comes back.
+  moduleCommands_->setEnabled(!running);
+  documentCommands_->setEnabled(!running);
+  if (view_) view_->Commands()->setEnabled(!running);
   if (running) statusBar()->clearMessage();  // the last command's outcome
-  if (!running) {
-    actions_.at(kCmdExportTags)->setEnabled(exportTagsEnabled_);
-    UpdateRecentFileMenu();
-  }
+  if (!running) UpdateRecentFileMenu();
   if (messagePane_)
     ShowStatusMessage(running            ? ModuleWorkPrompt()
                       : contextHelpMode_ ? ContextHelpPrompt()

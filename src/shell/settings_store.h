@@ -1,11 +1,16 @@
 // The per-user settings of a desktop program: under the settings root
 // "Brightmoor" and the program's name, the section "Settings" with the main
-// window's restored rectangle and the section "Recent File List".
+// window's restored rectangle, the section "Recent File List", the module
+// slots of the offline dialogs and the path dialog's section "RSWho". Every
+// setting of the desktop programs is read and written here.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace krn::shell {
 
@@ -38,15 +43,25 @@ class SettingsStore {
   int ReadIoListSlot() const;
   void WriteIoListSlot(int slot) const;
 
-  // The chassis slot of the module path the path dialog last accepted
-  // ("RSWho", "LastModulePath"); none when no path names a slot 0 to 16.
+  // The module path of the last successful opening ("RSWho",
+  // "LastModulePath"): the path dialog selects it the next time.
+  QString ReadLastModulePath() const;
+  void WriteLastModulePath(const QString& pathText) const;
+  // The chassis slot of that path; none when it names no slot 0 to 16.
   std::optional<int> ReadRememberedModuleSlot() const;
+
+  // The ENET devices the user added to the path dialog's browser ("RSWho",
+  // "EnetDevices"), as stored.
+  QStringList ReadBrowseDevices() const;
+  void WriteBrowseDevices(const QStringList& devices) const;
 
   // "File1", "File2", most recent first; absent entries are skipped.
   QStringList ReadRecentFiles(int count) const;
   void WriteRecentFiles(const QStringList& files, int count) const;
 
  private:
+  // The program's settings, opened at one section.
+  std::unique_ptr<QSettings> Section(const char* section) const;
   std::optional<int> ReadSlot(const char* section) const;
   void WriteSlot(const char* section, int slot) const;
 

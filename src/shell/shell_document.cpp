@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include "config/messages.h"
-#include "shell/command_ids.h"
 
 namespace krn::shell {
 
@@ -26,31 +25,22 @@ bool ShellDocument::OnFileSave() {
   // A file read only in part is replaced only under a name the user chose
   // (the same one is proposed, and the chooser asks before replacing it).
   if (core_.FilePath().empty() || core_.SaveNeedsName()) return OnFileSaveAs();
-  return DoSave(FilePath(), false);
+  return DoSave(FilePath());
 }
 
 bool ShellDocument::OnFileSaveAs() {
   const QString path = fileChooser(SaveAsRequest(Variant(), FilePath(), Title()), dialogParent);
   if (path.isEmpty()) return false;
-  // A new file that cannot be written is removed again; an existing one is
-  // never damaged (the save is atomic).
-  return DoSave(path, true);
+  return DoSave(path);
 }
 
-bool ShellDocument::DoSave(const QString& path, bool removeOnFailure) {
-  if (!core_.SaveConfiguration(QDir::toNativeSeparators(path).toStdString(), removeOnFailure))
-    return false;
+// The save is atomic: a file that cannot be written is never left behind
+// half-written, and one that was there is never damaged.
+bool ShellDocument::DoSave(const QString& path) {
+  if (!core_.SaveConfiguration(QDir::toNativeSeparators(path).toStdString())) return false;
   emit fileSaved(FilePath());
   emit titleChanged();
   return true;
-}
-
-bool ShellDocument::OnCommand(int command) {
-  switch (command) {
-    case kCmdFileSave: OnFileSave(); return true;
-    case kCmdFileSaveAs: OnFileSaveAs(); return true;
-    default: return false;
-  }
 }
 
 }  // namespace krn::shell

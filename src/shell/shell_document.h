@@ -30,16 +30,14 @@ class ShellDocument : public QObject {
   // modified.
   bool SaveModified();
 
+  FileChooser fileChooser = RunFileDialog;
+  QWidget* dialogParent = nullptr;
+
+ public slots:
   // Save File: to the current file, or as Save File As when untitled.
   bool OnFileSave();
   // Save File As: asks for the file name first.
   bool OnFileSaveAs();
-
-  // The document's share of command routing (Save File, Save File As).
-  bool OnCommand(int command);
-
-  FileChooser fileChooser = RunFileDialog;
-  QWidget* dialogParent = nullptr;
 
  signals:
   // The title or file changed (new, open, save under a new name).
@@ -48,7 +46,7 @@ class ShellDocument : public QObject {
   void fileSaved(const QString& path);
 
  private:
-  bool DoSave(const QString& path, bool removeOnFailure);
+  bool DoSave(const QString& path);
 
   ConfigDocument core_;
 };

@@ -236,7 +236,7 @@ TEST_F(DocumentTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
   };
   Edit();
   for (const auto& [path, text] : cases) {
-    EXPECT_FALSE(doc.SaveConfiguration(path, true));
+    EXPECT_FALSE(doc.SaveConfiguration(path));
     ExpectOneMessage(text);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.FilePath(), "");
@@ -262,8 +262,8 @@ TEST_F(DocumentTest, WriteFailingPartWayLeavesTheOldFileExactly) {
   struct rlimit small = saved;
   small.rlim_cur = 100;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved1 = doc.SaveConfiguration(path, false);
-  const bool saved2 = doc.SaveConfiguration(dir.Path("new.lkw"), true);
+  const bool saved1 = doc.SaveConfiguration(path);
+  const bool saved2 = doc.SaveConfiguration(dir.Path("new.lkw"));
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
@@ -321,23 +321,6 @@ TEST_F(DocumentTest, ReadOnlyFolderRefusesTheSave) {
   ExpectOneMessage("Access to " + path + " was denied.");
   EXPECT_EQ(test::FileText(path), "old");
 #endif
-}
-
-TEST_F(DocumentTest, SerializeReadsAndWritesStreams) {
-  Edit();
-  std::stringstream archive;
-  doc.SerializeConfiguration(archive, ArchiveMode::Store);
-  test::RecordingUi ui2;
-  ConfigDocument other(MonitorVariant(), ui2);
-  other.SerializeConfiguration(archive, ArchiveMode::Load);
-  EXPECT_EQ(other.Image(), doc.Image());
-  EXPECT_TRUE(ui2.messages.empty());
-
-  std::stringstream junk("not a configuration\n");
-  other.SerializeConfiguration(junk, ArchiveMode::Load);
-  ASSERT_EQ(ui2.messages.size(), 1u);
-  EXPECT_EQ(ui2.messages[0].text, msg::kFileFormatError);
-  EXPECT_TRUE(other.LastFormatError());
 }
 
 }  // namespace

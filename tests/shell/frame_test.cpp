@@ -102,7 +102,7 @@ TEST_F(FrameTest, ExportTagsFollowsOpenAllocateAndNew) {
        [&] {
          View().setCurrentItem(View().RackItem(0));
          ui.answers = {MsgResult::Ok};
-         View().OnCommand(kCmdDeleteRack);
+         View().OnDeleteRack();
        },
        true},
   };
@@ -221,8 +221,8 @@ TEST_F(FrameTest, MessagePaneHasTheRoomAndTheWholeTextInItsTooltip) {
               path->ShownText().contains(QChar(0x2026)));
 
   // The next command's prompt takes its place.
-  Frame().OnCmdMsg(kCmdViewToolbar);
-  Frame().OnCmdMsg(kCmdViewToolbar);
+  Frame().CommandAction(kCmdViewToolbar)->trigger();
+  Frame().CommandAction(kCmdViewToolbar)->trigger();
   EXPECT_EQ(Frame().MessagePaneText(), QStringLiteral("For Help, press F1"));
 }
 

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -155,8 +155,8 @@ inline void ChooseModule(CPathSelectDlg* dialog, const QString& enetAddress,
       << modulePath.toStdString() << ": " << rsWho->StatusText().toStdString();
   EXPECT_EQ(rsWho->PathText(), modulePath);
   if (doubleClick) {
-    QTreeWidget* tree = rsWho->Tree();
-    const QPoint at = tree->visualItemRect(tree->currentItem()).center();
+    QTreeView* tree = rsWho->Tree();
+    const QPoint at = tree->visualRect(tree->currentIndex()).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
   } else {
@@ -223,12 +223,12 @@ class ModuleCommandsTest : public ::testing::Test {
     ASSERT_TRUE(app->OpenDocumentFile(path));
   }
 
-  // Runs a menu command through the main window's routing and lets the
+  // Triggers a menu command's action in the main window and lets the
   // window's events run until its module work (if any) ended, calling
   // `meanwhile` on the way; then checks that every scripted answer was used
   // and no cursor was left behind.
   void Run(int command, const std::function<void()>& meanwhile = {}) {
-    Frame().OnCmdMsg(command);
+    Frame().CommandAction(command)->trigger();
     WaitForModuleWork(meanwhile);
     EXPECT_TRUE(script.Finished()) << "command " << command << " left scripted answers unused";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "command " << command;

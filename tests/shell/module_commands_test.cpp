@@ -202,11 +202,12 @@ TEST_F(ModuleCommandsTest, PacewellReportsCancelsAndModuleErrorsUnderTheirTitles
     CRSWho* rsWho = d->m_rsWho;
     ASSERT_TRUE(rsWho->AddDevice(silent));
     rsWho->WaitForBrowsing();
-    EXPECT_EQ(rsWho->Tree()->currentItem()->text(0), silent + QStringLiteral(" (not answering)"));
+    EXPECT_EQ(rsWho->Tree()->currentIndex().data().toString(),
+              silent + QStringLiteral(" (not answering)"));
     EXPECT_FALSE(d->OkButton()->isEnabled());
     QTest::mouseClick(rsWho->RemoveButton(), Qt::LeftButton);
     EXPECT_TRUE(rsWho->RememberedDevices().isEmpty());
-    EXPECT_EQ(rsWho->FindItem(QStringLiteral("ENET\\") + silent), nullptr);
+    EXPECT_FALSE(rsWho->FindItem(QStringLiteral("ENET\\") + silent).isValid());
     ChooseModule(d, Q(sim.Address()), Q(sim.Path(5)), false);
   });
   script.Press(QMessageBox::Ok);
@@ -357,7 +358,7 @@ TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
       paintsDuringFlash = counter.paints - before;
       // Another command is not taken meanwhile.
       Doc().SetModified(false);
-      Frame().OnCmdMsg(kCmdFileNew);
+      Frame().CommandAction(kCmdFileNew)->trigger();
       newFileIgnored = Image().NumRacks != 0;
       paneDuringFlash = Frame().findChild<QLabel*>(QStringLiteral("pathPane"))->text();
     }
@@ -382,7 +383,7 @@ TEST_F(ModuleCommandsTest, LookwellWindowLivesThroughAStalledEndConfig) {
     for (QAbstractButton* b : box->buttons())
       if (b->text() == QStringLiteral("&Close Anyway")) b->click();
   });
-  Frame().OnCmdMsg(kCmdDownloadConfig);
+  Frame().CommandAction(kCmdDownloadConfig)->trigger();
   QElapsedTimer waited;
   waited.start();
   while (!waited.hasExpired(20000)) {

@@ -205,7 +205,7 @@ TEST_F(ModuleWorkTest, ClosingBeforeTheClearLeavesTheModuleAsItWas) {
   OpenConfiguration(QStringLiteral("line4.lkw"), DemoConfiguration(variant, true, true));
   script.Press(QMessageBox::Ok);  // 164
   script.On<CPathSelectDlg>([&](CPathSelectDlg* d) { TypePath(d, Q(sim.Path(3))); });
-  Frame().OnCmdMsg(kCmdDownloadConfig);
+  Frame().CommandAction(kCmdDownloadConfig)->trigger();
   ASSERT_TRUE(RunUntil(
       [&] {
         QProgressDialog* p = ShownProgress();
@@ -267,7 +267,7 @@ TEST_F(ModuleWorkTest, PathDialogKeepsTheUsersChoice) {
   krn::test::KrnsimProcess quick({"--variant", "monitor", "--slot", "4"});
   ASSERT_TRUE(quick.Start()) << quick.error();
   Start(MonitorVariant());
-  RememberModulePath(QStringLiteral("Lookwell"), Q(slow.Path(3)));
+  SettingsStore(QStringLiteral("Lookwell")).WriteLastModulePath(Q(slow.Path(3)));
   {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsRoot),
                 QStringLiteral("Lookwell"));
@@ -286,7 +286,7 @@ TEST_F(ModuleWorkTest, PathDialogKeepsTheUsersChoice) {
     selectedAfter = rsWho->PathText();
     statusAfter = rsWho->StatusText();
     okAfter = d->OkButton()->isEnabled();
-    slowListed = rsWho->FindItem(Q(slow.Path(3))) != nullptr;
+    slowListed = rsWho->FindItem(Q(slow.Path(3))).isValid();
     // A typed module path is accepted as typed.
     QTest::keyClicks(rsWho->AddressEdit(), Q(quick.Path(4)));
     EXPECT_TRUE(d->OkButton()->isEnabled());

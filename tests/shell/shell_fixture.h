@@ -55,7 +55,7 @@ inline QString WriteSample(const QString& path, const ModuleVariant& variant,
   krn::test::RecordingUi ui;
   ConfigDocument doc(variant, ui);
   doc.Image() = image;
-  EXPECT_TRUE(doc.SaveConfiguration(path.toStdString(), true));
+  EXPECT_TRUE(doc.SaveConfiguration(path.toStdString()));
   return path;
 }
 

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/enip_dtl.h"
 #include "shell/browse/rswho.h"
+#include "shell/command_ids.h"
+#include "shell/help_system.h"
 
 namespace krn {
 
 namespace {
 
-constexpr uint32_t kPathDialogHelpContext = 0x20000 + 130;
 // The dialog's size in dialog units (a quarter of the average character
 // width across, an eighth of the character height down).
 constexpr int kWidthUnits = 334;
@@ -25,7 +25,7 @@ CPathSelectDlg::CPathSelectDlg(QString settingsApplication, ChannelFactory chann
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("RsLinx Path Selection"));
   setObjectName(QStringLiteral("CPathSelectDlg"));
-  setProperty("krnHelpContext", kPathDialogHelpContext);
+  setProperty("krnHelpContext", shell::kHelpResourceBase + shell::kResPathDialog);
 
   m_rsWho = new CRSWho(std::move(settingsApplication), std::move(channels), this, browseTimeoutMs);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -65,14 +65,6 @@ void CPathSelectDlg::accept() {
   if (chosen.isEmpty()) return;
   // Remembered only once the link has opened it (the main window does).
   m_routeText = chosen.toStdString();
-  DtlTarget target;
-  if (m_rsWho->Browser().CreateTarget(m_routeText, target)) {
-    m_driverName = target.driverName;
-    m_route = std::move(target.route);
-  } else {
-    m_driverName.clear();
-    m_route.clear();
-  }
   QDialog::accept();
 }
 

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "link/channel_factory.h"
 #include "link/chassis_browse.h"
-#include "link/dtl.h"
 
 class QPushButton;
 
@@ -34,10 +32,7 @@ class CPathSelectDlg : public QDialog {
   ~CPathSelectDlg() override;
 
   CRSWho* m_rsWho;
-  // Set on acceptance: the driver and the route of the path's target (both
-  // empty when no target could be made of it) and the path text.
-  std::string m_driverName;
-  std::vector<uint8_t> m_route;
+  // Set on acceptance: the chosen module's path text.
   std::string m_routeText;
 
   QPushButton* OkButton() const { return ok_; }

@@ -10,11 +10,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "shell/command_ids.h"
+#include "shell/help_system.h"
+
 namespace krn {
 
 namespace {
 
-constexpr uint32_t kExportTagsHelpContext = 0x20000 + 140;
 constexpr int kWidthUnits = 237;      // dialog units, a quarter of a character each
 constexpr int kLastChassisSlot = 16;  // the largest ControlLogix chassis
 
@@ -25,7 +27,7 @@ ExportTagsDialog::ExportTagsDialog(const ModuleVariant& variant, shell::FileChoo
     : QDialog(parent), chooser_(std::move(chooser)) {
   setWindowTitle(QStringLiteral("Export Tags"));
   setObjectName(QStringLiteral("exportTagsDialog"));
-  setProperty("krnHelpContext", kExportTagsHelpContext);
+  setProperty("krnHelpContext", shell::kHelpResourceBase + shell::kResExportTagsDialog);
 
   auto* label = new QLabel(QStringLiteral("FileName :"), this);
   fileName_ = new QLineEdit(this);

@@ -14,13 +14,10 @@
 #include "config/messages.h"
 #include "config/user_interface.h"
 #include "logix/tag_name_rule.h"
+#include "shell/command_ids.h"
+#include "shell/help_system.h"
 
 namespace krn {
-namespace {
-
-constexpr uint32_t kModulePropertiesHelpContext = 0x20000 + 149;
-
-}  // namespace
 
 ModulePropertiesDialog::ModulePropertiesDialog(const ModuleVariant& variant, QWidget* parent,
                                                UserInterface* ui)
@@ -28,7 +25,7 @@ ModulePropertiesDialog::ModulePropertiesDialog(const ModuleVariant& variant, QWi
   setWindowTitle(
       QStringLiteral("KRN-735 %1 Properties").arg(QString::fromStdString(variant.modeWord)));
   setObjectName(QStringLiteral("modulePropertiesDialog"));
-  setProperty("krnHelpContext", kModulePropertiesHelpContext);
+  setProperty("krnHelpContext", shell::kHelpResourceBase + shell::kResModulePropertiesDialog);
 
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("moduleName"));

@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/command_ids.h"
+#include "shell/help_system.h"
+
 namespace krn {
 namespace {
-
-constexpr uint32_t kRackPropertiesHelpContext = 0x20000 + 150;
 
 // The entries are in the order of DirectionChoice: Input, Output, Undefined.
 int IndexOf(DirectionChoice choice) {
@@ -28,7 +29,7 @@ DirectionChoice ChoiceAt(int index) {
 RackPropertiesDialog::RackPropertiesDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Rack Properties"));
   setObjectName(QStringLiteral("rackPropertiesDialog"));
-  setProperty("krnHelpContext", kRackPropertiesHelpContext);
+  setProperty("krnHelpContext", shell::kHelpResourceBase + shell::kResRackPropertiesDialog);
 
   auto* addressRow = new QHBoxLayout;
   addressRow->addWidget(new QLabel(QStringLiteral("Rack Address:"), this));
