@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "config/configfile.h"
 #include "config/image.h"
@@ -65,6 +66,9 @@ class Generation {
   // generation when its key is the same, else written from `make()`.
   template <typename Make>
   bool Page(const std::string& name, const std::string& key, Make make, std::string& error) {
+    // A file shared by versions (a module set back to an earlier
+    // configuration, two modules configured alike) is one page.
+    if (!done_.insert(name).second) return true;
     const std::string hash = HistoryStore::TextId(std::string(kLayout) + "\n" + key);
     keys_ += hash + " " + name + "\n";
     const auto old = oldKeys_.find(name);
@@ -85,12 +89,16 @@ class Generation {
   DashboardOutcome& outcome_;
   std::map<std::string, std::string> oldKeys_;  // page -> hash
   std::string keys_;
+  std::set<std::string> done_;
 };
 
+// What a module's page shows. Not when it was last read: that changes with
+// every run and is the overview's, so a page is written again only when
+// the module changed.
 std::string ModuleKey(const DashboardModule& m) {
   std::string key = m.site + "\n" + m.file + "\n" + m.path + "\n" + m.name + "\n" +
                     (m.cfgId ? std::to_string(*m.cfgId) : "-") + "\n" + m.state + "\n" + m.detail +
-                    "\n" + m.release + "\n" + m.lastRead + "\n";
+                    "\n" + m.release + "\n";
   if (m.released)
     key += "released " + std::to_string(m.released->cfgId) + "\n" + m.released->who + "\n" +
            m.released->time + "\n" + m.released->why + "\n";

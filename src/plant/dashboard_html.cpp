@@ -92,10 +92,10 @@ std::string SafeName(const std::string& name) {
   std::string out;
   for (unsigned char c : name) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-        c == '-')
+        c == '-' || c == '_')
       out += static_cast<char>(c);
     else
-      out += Format("_%02x", c);
+      out += Format("~%02x", c);
   }
   return out;
 }
@@ -250,7 +250,6 @@ std::string ModuleHtml(const DashboardModule& m, const std::vector<VersionFacts>
     fact("Released", "<span class=\"mono\">" + Format("%08x", unsigned{m.released->cfgId}) +
                          "</span> by " + Esc(m.released->who) + ", " + Esc(m.released->time) +
                          ": " + Esc(m.released->why));
-  fact("Last read", m.lastRead.empty() ? "never" : Esc(m.lastRead));
   fact("Last changed", DashboardTime(m.lastChanged));
   html +=
       "</table>\n<h2>Versions</h2>\n<table class=\"cards\"><thead><tr><th>Date</th><th>Who"

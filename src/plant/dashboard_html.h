@@ -16,7 +16,7 @@ namespace krn {
 // Site-relative names: "index.html", "modules/site-north/<file>.html",
 // "modules/site-north/<file>.io-<blob>.html", "runs/<commit>.html",
 // "files/<blob>.lkw". Names from the history are kept to letters, digits,
-// '.', '-' and '_' (anything else as "_xx").
+// '.', '-' and '_' (anything else as "~xx").
 inline constexpr const char* kOverviewPage = "index.html";
 std::string ModuleFolder(const std::string& site);
 std::string ModulePageName(const DashboardModule& m);

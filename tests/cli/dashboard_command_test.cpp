@@ -86,18 +86,18 @@ class DashboardTest : public CliTest {
     return Run(v, {"dashboard", "--history", history, "-o", site});
   }
 
-  // Three monitors, released, the second one then renamed; a scanner
-  // backup in site "north"; a run without a change last.
+  // Three monitors, released; a run without a change; the second monitor
+  // renamed; a scanner backup in site "north".
   void MakeHistory() {
     StartPlant(3);
     Backup({"--who", "Ann Example", "--why", "commissioning"});
     const ProgramRun release = Lookwell({"release", "--history", history, "--who", "Q&A \"team\"",
                                          "--why", "first <i>release</i>"});
     ASSERT_EQ(release.exitCode, 0) << release.err;
+    Backup({"--who", "Cy"});
     Change(2, kMarkupName);
     Backup({"--who", "Bo", "--why", "line 4 <rebuilt> & tested"});
     Backup({"--site", "north"}, ScannerVariant());
-    Backup({"--who", "Cy"});
   }
 
   std::unique_ptr<KrnsimProcess> sim;
@@ -208,12 +208,23 @@ TEST_F(DashboardTest, KeepsThePagesThatDidNotChangeAndSwitchesTheLink) {
   EXPECT_NE(FileText(ModulePage(3)).find("&quot;Rebuilt&quot;"), std::string::npos);
   const std::string overview = FileText(site + "/index.html");
   EXPECT_NE(overview.find("Di &middot; backup: 1 changed, 2 same"), std::string::npos);
+
+  // Set back to an earlier configuration: one file serves both versions.
+  Change(3, "Again");
+  Backup({"--who", "Ed"});
+  Change(3, "Rebuilt");
+  Backup({"--who", "Flo"});
+  run = Dashboard();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Count(FileText(ModulePage(3)), " download=\""), 4u);
+  EXPECT_EQ(fs::read_symlink(site), "line4.site-4");
+
   // Nothing but the link, the live folder and the lock beside SITE.
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.Path("www")))
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".line4.lock", "line4", "line4.site-3"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".line4.lock", "line4", "line4.site-4"}));
 }
 
 TEST_F(DashboardTest, RefusesASiteThatIsNotItsLinkAndWritesThroughNoLink) {
