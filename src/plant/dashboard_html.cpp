@@ -38,6 +38,7 @@ tbody tr:nth-child(even){background:#fafbfc}
 .st-not-read,.st-forgotten,.st-release{background:#eaeef2;border-color:#d0d7de}
 #filter{display:flex;flex-wrap:wrap;gap:12px;align-items:center;margin:0 0 10px}
 #filter input,#filter select{font:inherit;padding:4px 6px}
+.t{white-space:nowrap}
 .runs{list-style:none;padding:0;margin:0}
 .runs li{padding:3px 0;border-bottom:1px solid #eaeef2}
 .facts th{width:12em;background:none;position:static}
@@ -45,9 +46,10 @@ iframe{width:100%;height:600px;border:1px solid #d0d7de}
 @media (max-width:760px){
 body{padding:10px}
 table.cards thead{display:none}
+table.cards,table.cards tbody{display:block;width:100%}
 table.cards tr{display:block;border:1px solid #d0d7de;border-radius:6px;margin:0 0 8px;padding:4px 0}
-table.cards td{display:flex;gap:8px;border:0;padding:2px 8px}
-table.cards td::before{content:attr(data-label);flex:0 0 7.5em;color:#57606a}
+table.cards td{display:block;position:relative;border:0;padding:2px 8px 2px 8.5em;min-height:1.6em;overflow-wrap:anywhere}
+table.cards td::before{content:attr(data-label);position:absolute;left:8px;width:7.5em;color:#57606a}
 .facts th{width:7.5em}
 iframe{height:420px}
 }
@@ -122,9 +124,18 @@ std::string Lines(const std::vector<std::string>& lines) {
   return "<pre>" + text + "</pre>";
 }
 
+// A time that may break between its day and its hour, nowhere else.
+std::string TimeHtml(const std::string& text) {
+  const auto t = text.find('T');
+  if (t == std::string::npos) return Esc(text);
+  return "<span class=\"t\">" + Esc(text.substr(0, t + 1)) + "</span><wbr><span class=\"t\">" +
+         Esc(text.substr(t + 1)) + "</span>";
+}
+
 std::string ReleasedBy(const DashboardModule& m) {
   if (!m.released) return "";
-  return Esc(m.released->who) + "<br><span class=\"meta\">" + Esc(m.released->time) + "</span>";
+  return Esc(m.released->who) + "<br><span class=\"meta\">" + TimeHtml(m.released->time) +
+         "</span>";
 }
 
 }  // namespace
@@ -214,8 +225,8 @@ std::string OverviewHtml(const DashboardData& data) {
     if (!m.detail.empty()) state = "<span title=\"" + Esc(m.detail) + "\">" + state + "</span>";
     html += Cell("Last run", state);
     html += Cell("Release", m.release.empty() ? "" : Badge(m.release));
-    html += Cell("Last read", m.lastRead.empty() ? "never" : Esc(m.lastRead));
-    html += Cell("Last changed", DashboardTime(m.lastChanged));
+    html += Cell("Last read", m.lastRead.empty() ? std::string("never") : TimeHtml(m.lastRead));
+    html += Cell("Last changed", TimeHtml(DashboardTime(m.lastChanged)));
     html += Cell("Released by", ReleasedBy(m));
     html += "</tr>\n";
   }
