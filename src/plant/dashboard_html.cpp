@@ -21,6 +21,7 @@ constexpr const char* kStyle = R"(
 body{font:15px/1.4 system-ui,-apple-system,"Segoe UI",Roboto,"DejaVu Sans",sans-serif;margin:0;padding:16px 24px;color:#1b1f24;background:#fff}
 h1{font-size:1.5em;margin:0 0 4px}h2{font-size:1.2em;margin:24px 0 8px}
 a{color:#0550ae}code,pre,.mono{font-family:"DejaVu Sans Mono",Consolas,monospace;font-size:.92em}
+h1.mono{font-size:1.35em;overflow-wrap:anywhere}
 pre{margin:0;white-space:pre-wrap;word-break:break-word}
 .meta{color:#57606a;margin:0 0 12px}
 nav{margin:0 0 12px}
