@@ -106,8 +106,9 @@ class LongHistory {
 };
 
 void Report(const char* what, const Measured& m, const std::string& site) {
-  std::printf("%-44s %6.2f s  peak %6ld KiB  exit %d  site %.1f MB  %s", what, m.wallSeconds,
-              m.maxRssKb, m.exitCode, static_cast<double>(FolderBytes(site)) / 1e6, m.err.c_str());
+  std::printf("%-40s %6.2f s (cpu %5.2f s)  peak %6ld KiB  exit %d  site %.1f MB  %s", what,
+              m.wallSeconds, m.cpuSeconds, m.maxRssKb, m.exitCode,
+              static_cast<double>(FolderBytes(site)) / 1e6, m.err.c_str());
   std::fflush(stdout);
 }
 

@@ -285,10 +285,11 @@ TEST_F(DashboardTest, RefusesASiteThatIsNotItsLinkAndWritesThroughNoLink) {
 
 // --- in a real browser --------------------------------------------------
 
-// Debian's chromium, or the program CHROMIUM names; empty when neither is
-// there.
+// Debian's chromium, or the program CHROMIUM names; empty when it is not
+// there (CHROMIUM=none skips the browser's test).
 std::string Chromium() {
-  if (const char* named = std::getenv("CHROMIUM"); named && *named) return named;
+  if (const char* named = std::getenv("CHROMIUM"); named && *named)
+    return ::access(named, X_OK) == 0 ? named : "";
   for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
     if (::access(path, X_OK) == 0) return path;
   return {};
