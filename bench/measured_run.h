@@ -29,6 +29,7 @@ struct Measured {
   int exitCode = -1;
   double wallSeconds = 0;
   long maxRssKb = 0;
+  double cpuSeconds = 0;  // user and system, which a loaded machine does not stretch
   std::string err;
 };
 
@@ -74,6 +75,8 @@ inline Measured RunMeasured(const std::string& program, const std::vector<std::s
   m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   m.maxRssKb = usage.ru_maxrss;
+  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.err = ReadWhole(errPath);
   return m;
 }

@@ -50,5 +50,7 @@ CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site);
 
 // release, forget and history.
 void RegisterHistoryCommands(CLI::App& app, CliContext& ctx);
+// dashboard: the static web pages of a history.
+void RegisterDashboardCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace krn::cli

@@ -1,5 +1,6 @@
 // Builds without the plant history (the Windows programs): backup keeps its
-// --out form only, and there is no release, forget or history command.
+// --out form only, and there is no release, forget, history or dashboard
+// command.
 #include <CLI/CLI.hpp>
 
 #include "cli/backup_history_hook.h"
@@ -32,6 +33,12 @@ CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site) {
 }
 
 void RegisterHistoryCommands(CLI::App& app, CliContext& ctx) {
+  (void)app;
+  (void)ctx;
+}
+
+// Nor a dashboard: it is made from a history.
+void RegisterDashboardCommand(CLI::App& app, CliContext& ctx) {
   (void)app;
   (void)ctx;
 }

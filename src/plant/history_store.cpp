@@ -50,6 +50,7 @@ using Index = GitPtr<git_index, git_index_free>;
 using Signature = GitPtr<git_signature, git_signature_free>;
 using Revwalk = GitPtr<git_revwalk, git_revwalk_free>;
 using Object = GitPtr<git_object, git_object_free>;
+using Diff = GitPtr<git_diff, git_diff_free>;
 
 std::string Hex(const git_oid& oid) {
   char text[GIT_OID_HEXSZ + 1];
@@ -485,6 +486,36 @@ bool HistoryStore::FolderDiffers(const std::string& commit, const std::string& p
   const auto b = parent.empty() ? std::nullopt : impl_->FolderId(parent, folder);
   if (!a && !b) return false;
   return impl_->TreesDiffer(a ? &*a : nullptr, b ? &*b : nullptr, ignoreManifests);
+}
+
+}  // namespace krn
+
+namespace krn {
+
+bool HistoryStore::ChangedFiles(const std::string& commit, const std::string& parent,
+                                std::vector<Change>& changes, std::string& error) const {
+  changes.clear();
+  const Tree now = impl_->CommitTree(commit);
+  const Tree before = parent.empty() ? nullptr : impl_->CommitTree(parent);
+  if (!now || (!parent.empty() && !before)) {
+    error = "Run " + (now ? parent : commit).substr(0, 10) + " of " + dir_ + " cannot be read";
+    return false;
+  }
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  git_diff* d = nullptr;
+  if (git_diff_tree_to_tree(&d, impl_->repo.get(), before.get(), now.get(), &options) != 0) {
+    error = GitError("The runs of " + dir_ + " cannot be compared");
+    return false;
+  }
+  Diff diff(d);
+  for (std::size_t i = 0; i < git_diff_num_deltas(d); ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(d, i);
+    if (delta->status == GIT_DELTA_DELETED)
+      changes.push_back({delta->old_file.path, std::nullopt});
+    else
+      changes.push_back({delta->new_file.path, Hex(delta->new_file.id)});
+  }
+  return true;
 }
 
 }  // namespace krn

@@ -91,6 +91,11 @@ class HistoryStore {
   // returns false to stop. False with `error` set when the walk failed.
   bool Walk(const std::function<bool(const CommitInfo&)>& visit, std::string& error) const;
 
+  // The files that differ between two commits (`parent` empty: every file
+  // of `commit`), each with its blob at `commit` (nullopt: removed there).
+  bool ChangedFiles(const std::string& commit, const std::string& parent,
+                    std::vector<Change>& changes, std::string& error) const;
+
   // Whether `folder` differs between two commits (`parent` empty: the
   // folder exists in `commit`), leaving out the run manifests when
   // `ignoreManifests`.
