@@ -78,6 +78,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterReportCommands(app, ctx);
   RegisterPlantCommands(app, ctx);
   RegisterHistoryCommands(app, ctx);
+  RegisterPlantRunCommand(app, ctx);
 
   try {
     app.parse(argc, argv);

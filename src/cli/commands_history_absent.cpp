@@ -36,4 +36,9 @@ void RegisterHistoryCommands(CLI::App& app, CliContext& ctx) {
   (void)ctx;
 }
 
+void RegisterPlantRunCommand(CLI::App& app, CliContext& ctx) {
+  (void)app;
+  (void)ctx;
+}
+
 }  // namespace krn::cli
