@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_context.h"
@@ -54,6 +56,22 @@ void Log(const std::string& line) {
   std::fflush(stderr);
 }
 
+// libgit2 puts no limit on connecting or on a server that stops answering:
+// the push runs beside the run and is given up a little after its own
+// deadline; the program then ends without waiting for it.
+constexpr std::chrono::seconds kPushDeadline{120};
+constexpr std::chrono::seconds kPushGrace{15};
+
+std::optional<PushOutcome> PushWithin(const PushRequest& request) {
+  auto task = std::make_shared<std::packaged_task<PushOutcome()>>(
+      [request] { return PushHistory(request); });
+  std::future<PushOutcome> done = task->get_future();
+  std::thread([task] { (*task)(); }).detach();
+  if (done.wait_for(request.deadline + kPushGrace) != std::future_status::ready)
+    return std::nullopt;
+  return done.get();
+}
+
 int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -77,6 +95,7 @@ class PlantRun {
                      const std::string& id) { AfterCommit(ctx, store, backup, id); });
     RunHistoryBackup(ctx_, config_.devices, config_.jobs, *hook);
   }
+  bool PushAbandoned() const { return abandoned_; }
 
  private:
   void AfterCommit(CliContext& ctx, HistoryStore& store, const HistoryBackup& backup,
@@ -96,7 +115,17 @@ class PlantRun {
       request.history = config_.history;
       request.remote = config_.push;
       request.key = config_.pushKey;
-      const PushOutcome pushed = PushHistory(request);
+      request.deadline = kPushDeadline;
+      PushOutcome pushed;
+      if (const auto outcome = PushWithin(request)) {
+        pushed = *outcome;
+      } else {
+        abandoned_ = true;
+        pushed.error = "The push of " + config_.history + " to " + config_.push +
+                       " failed: it did not end within " +
+                       std::to_string((kPushDeadline + kPushGrace).count()) +
+                       " s (the server does not answer?); the next run pushes again";
+      }
       if (pushed.ok) {
         if (!pushed.head.empty()) id = pushed.head;
         Log("push: " + config_.push + ": commit " + id.substr(0, 10) +
@@ -178,6 +207,7 @@ class PlantRun {
 
   CliContext& ctx_;
   RunConfig config_;
+  bool abandoned_ = false;  // a push given up is still under way
 };
 
 void PlantRunCommand(CliContext& ctx, const std::string& path) {
@@ -194,7 +224,14 @@ void PlantRunCommand(CliContext& ctx, const std::string& path) {
     ctx.exitCode = kExitUsage;
     return;
   }
-  PlantRun(ctx, std::move(config)).Run();
+  PlantRun run(ctx, std::move(config));
+  run.Run();
+  if (run.PushAbandoned()) {
+    // Ends without the push under way: the lock goes with the process, and
+    // what the push left half-written is cleared by the next run.
+    std::fflush(nullptr);
+    std::_Exit(ctx.exitCode);
+  }
 }
 
 }  // namespace

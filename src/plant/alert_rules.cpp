@@ -178,7 +178,11 @@ std::map<std::string, int64_t> ReadPathsOfManifest(std::string_view manifestText
     }
     // path,product name,serial number,Cfg Id,result,time
     const std::vector<std::string> f = CsvFields(line);
-    if (f.size() != 6 || f[4] != "ok") continue;
+    if (f.size() != 6) continue;
+    // A device that answered without a module of the kind was read too,
+    // though no module of it was.
+    if (f[4] == "no module") read[f[0]] = 0;
+    if (f[4] != "ok") continue;
     if (const auto time = ParseUtcTime(f[5])) read[f[0]] = *time;
   }
   return read;

@@ -79,7 +79,8 @@ std::string AlertMemoryText(const AlertMemoryFile& file, const std::string& kind
                             const std::string& site);
 
 // From a run manifest (the columns of manifest.csv): which paths were read
-// ("ok") and when. Rows that cannot be read are left out.
+// ("ok") and when; a device that answered without a module of the kind
+// ("no module") with the time 0. Rows that cannot be read are left out.
 std::map<std::string, int64_t> ReadPathsOfManifest(std::string_view manifestText);
 
 // "2026-12-12T23:18:22Z" -> seconds since 1970; nullopt for any other text.
