@@ -167,11 +167,12 @@ TEST_F(PlantRunTest, AlertsFireOnChangeFailureAndStalenessAndAgainAfterRemindAft
     EXPECT_EQ(run.exitCode, s.exit) << run.err;
     EXPECT_EQ(Alerts(), s.alerts) << run.err;
     // A failing alert command is logged and changes nothing of the run.
-    if (!s.alerts.empty())
+    if (!s.alerts.empty()) {
       EXPECT_NE(run.err.find("alert: on-" + s.alerts.back().substr(0, s.alerts.back().find(' ')) +
                              ": " + script + " exited with 4"),
                 std::string::npos)
           << run.err;
+    }
     if (std::string(s.what) == "one module changed") {
       const std::string head = Git({"rev-parse", "HEAD"}, history).out;
       EXPECT_EQ(Field(lastEnv, "run") + "\n", head);
@@ -187,14 +188,14 @@ TEST_F(PlantRunTest, AlertsFireOnChangeFailureAndStalenessAndAgainAfterRemindAft
       EXPECT_NE(lastJson.find("{\"path\": \"" + path +
                               "\", \"site\": \"\", \"state\": \"changed\", \"release\": "
                               "\"not released\", \"lines\": [\"KRN735-Monitor: name: "
-                              "\\\"Line_7\\\" -> \\\"Changed\\\"\", \"Cfg Id: "),
+                              "\\\"Chassis1\\\" -> \\\"Changed\\\"\", "),
                 std::string::npos)
           << lastJson;
       EXPECT_NE(lastJson.find("\"last_read\": \"20"), std::string::npos) << lastJson;
     }
     if (std::string(s.what) == "still not, after stale-after") {
-      EXPECT_NE(lastJson.find("\"state\": \"unreachable\", \"release\": null, \"lines\": [\"No "
-                              "reply"),
+      EXPECT_NE(lastJson.find("\"state\": \"unreachable\", \"release\": null, \"lines\": [\"" +
+                              Address(1) + " refused the connection"),
                 std::string::npos)
           << lastJson;
     }
@@ -212,7 +213,8 @@ TEST_F(PlantRunTest, AHangingAlertCommandIsEndedAtItsTimeOutWithWhatItStarted) {
   ASSERT_EQ(Lookwell({"plant-run", config}).exitCode, 0);
   sim->Stop();
   const auto started = std::chrono::steady_clock::now();
-  const ProgramRun run = Lookwell({"plant-run", config}, std::chrono::seconds(30));
+  const ProgramRun run =
+      RunProgram("lookwell-cli", {"plant-run", config}, std::chrono::seconds(30));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_NE(run.err.find("alert: on-failure: /bin/sh was ended at its time-out of 1 s"),
