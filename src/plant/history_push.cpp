@@ -52,6 +52,15 @@ std::string Short(const git_oid& oid) {
   return text;
 }
 
+bool IsSsh(const std::string& url) {
+  if (url.rfind("ssh://", 0) == 0) return true;
+  const auto colon = url.find(':');
+  const auto at = url.find('@');
+  const auto slash = url.find('/');
+  return url.find("://") == std::string::npos && colon != std::string::npos &&
+         at != std::string::npos && at < colon && (slash == std::string::npos || colon < slash);
+}
+
 std::string Hex(const git_oid& oid) {
   char text[GIT_OID_HEXSZ + 1];
   git_oid_tostr(text, sizeof text, &oid);
@@ -368,6 +377,18 @@ PushOutcome PushHistory(const PushRequest& request) {
     outcome.error = where + " failed: " + why;
     return outcome;
   };
+  // A central copy in a folder is looked at first: its absence is told in
+  // the system's words, not as an unknown protocol.
+  if (!IsSsh(request.remote)) {
+    const std::string folder =
+        request.remote.rfind("file://", 0) == 0 ? request.remote.substr(7) : request.remote;
+    const fs::path dir = platform::PathFromUtf8(folder);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec) ||
+        !(fs::exists(dir / "HEAD", ec) || fs::exists(dir / ".git", ec)))
+      return fail("there is no git repository at " + folder +
+                  " (make the central copy once: git init --bare -b main " + folder + ")");
+  }
   git_repository* r = nullptr;
   if (git_repository_open_ext(
           &r, platform::Utf8FromPath(platform::PathFromUtf8(request.history)).c_str(),

@@ -243,7 +243,8 @@ TEST_F(PlantRunTest, AFailedPushOrDashboardMakesTheExitAtLeast3AndIsToldOnce) {
                                         "\ndashboard = " + dir.Path("www") + "\n");
   ProgramRun run = Lookwell({"plant-run", config});
   EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_NE(run.err.find("The push of " + history + " to " + dir.Path("nowhere.git") + " failed"),
+  EXPECT_NE(run.err.find("The push of " + history + " to " + dir.Path("nowhere.git") +
+                         " failed: there is no git repository at " + dir.Path("nowhere.git")),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("The dashboard " + dir.Path("www") + " was not updated"),
