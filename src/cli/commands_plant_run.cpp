@@ -41,7 +41,8 @@ constexpr int kExitUnreadable = 3;
 // run from the same timer, a backup by hand) waits this long for it.
 constexpr double kLockWaitSeconds = 600;
 constexpr const char* kAlertMemoryName = "krn735-alerts.txt";
-constexpr std::size_t kMaxAlertMemorySize = 64u << 20;
+// Some 40,000 modules; read whole into memory once a run.
+constexpr std::size_t kMaxAlertMemorySize = 4u << 20;
 
 std::string KindOf(const ModuleVariant& variant) {
   return variant.IsMonitor() ? "monitor" : "scanner";
