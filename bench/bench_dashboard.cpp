@@ -19,7 +19,7 @@
 
 #include "config/configfile.h"
 #include "config/image.h"
-#include "link/plant_backup.h"
+#include "plant/plant_backup.h"
 #include "measured_run.h"
 #include "plant/dashboard_html.h"
 #include "plant/history_store.h"

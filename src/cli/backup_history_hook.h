@@ -32,6 +32,10 @@ class BackupHistoryHook {
   virtual void Finish(CliContext& ctx, const std::string& manifestText, bool stopped) = 0;
 };
 
+// The history form of `backup` with `history` as its hook (plant-run).
+void RunHistoryBackup(CliContext& ctx, const std::string& devices, int jobs,
+                      BackupHistoryHook& history);
+
 // Adds --history and its options to `backup`. The function returned gives
 // the hook when --history was given, nullptr for the --out form, and refuses
 // a backup given neither.
@@ -52,5 +56,7 @@ CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site);
 void RegisterHistoryCommands(CLI::App& app, CliContext& ctx);
 // dashboard: the static web pages of a history.
 void RegisterDashboardCommand(CLI::App& app, CliContext& ctx);
+// plant-run CONFIG (builds with the plant history only).
+void RegisterPlantRunCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace krn::cli

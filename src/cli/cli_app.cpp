@@ -79,6 +79,7 @@ int Run(const ModuleVariant& variant, ChannelFactory channels, int argc, char** 
   RegisterPlantCommands(app, ctx);
   RegisterHistoryCommands(app, ctx);
   RegisterDashboardCommand(app, ctx);
+  RegisterPlantRunCommand(app, ctx);
 
   try {
     app.parse(argc, argv);

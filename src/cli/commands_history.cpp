@@ -18,6 +18,8 @@
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_files.h"
+#include "cli/history_run_hook.h"
+#include "plant/plant_backup.h"
 #include "plant/history_backup.h"
 #include "plant/history_log.h"
 #include "plant/history_release.h"
@@ -96,7 +98,8 @@ void AddEditOptions(CLI::App& command, EditArgs& a, bool whyRequired) {
 
 class HistoryHook : public BackupHistoryHook {
  public:
-  explicit HistoryHook(const EditArgs& args) : args_(args) {}
+  explicit HistoryHook(EditArgs args, HistoryRecorded onRecorded = {})
+      : args_(std::move(args)), onRecorded_(std::move(onRecorded)) {}
 
   bool Begin(CliContext& ctx, const std::vector<PlantDevice>& devices,
              std::string& folder) override {
@@ -135,10 +138,13 @@ class HistoryHook : public BackupHistoryHook {
       ctx.exitCode = kExitUnreadable;
     else
       ctx.exitCode = kExitOk;
+    // What follows the run (plant-run) still holds the history's lock.
+    if (onRecorded_) onRecorded_(ctx, *store_, *backup_, id);
   }
 
  private:
-  const EditArgs& args_;
+  EditArgs args_;
+  HistoryRecorded onRecorded_;
   std::unique_ptr<HistoryStore> store_;
   std::unique_ptr<HistoryBackup> backup_;
 };
@@ -389,6 +395,17 @@ CLI::Option* AddVerifySiteOption(CLI::App& verify, std::string& site) {
       .add_option("--site", site,
                   "The site's folder when --against names a plant history (plant form)")
       ->type_name("NAME");
+}
+
+std::unique_ptr<BackupHistoryHook> MakeHistoryHook(const HistoryRunArgs& args,
+                                                   HistoryRecorded onRecorded) {
+  EditArgs a;
+  a.history = args.history;
+  a.site = args.site;
+  a.who = args.who;
+  a.why = args.why;
+  a.lockWait = args.lockWait;
+  return std::make_unique<HistoryHook>(std::move(a), std::move(onRecorded));
 }
 
 std::function<std::unique_ptr<BackupHistoryHook>()> AddHistoryBackupOptions(CLI::App& backup,

@@ -43,4 +43,10 @@ void RegisterDashboardCommand(CLI::App& app, CliContext& ctx) {
   (void)ctx;
 }
 
+// Nor scheduled plant runs: they keep their results in a history.
+void RegisterPlantRunCommand(CLI::App& app, CliContext& ctx) {
+  (void)app;
+  (void)ctx;
+}
+
 }  // namespace krn::cli

@@ -343,6 +343,14 @@ void RegisterPlantCommands(CLI::App& app, CliContext& ctx) {
   });
 }
 
+void RunHistoryBackup(CliContext& ctx, const std::string& devices, int jobs,
+                      BackupHistoryHook& history) {
+  BackupArgs a;
+  a.devices = devices;
+  a.jobs = jobs;
+  BackupCommand(ctx, a, &history);
+}
+
 std::function<bool()> AddPlantVerifyOptions(CLI::App& verify, CliContext& ctx, CLI::Option* path,
                                             CLI::Option* file, const bool& quiet) {
   auto a = std::make_shared<PlantVerifyArgs>();

@@ -1,5 +1,6 @@
 #include "plant/history_backup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -96,10 +97,12 @@ std::string HistoryBackup::ModuleLines(const PlantDevice& device, const ModuleOu
   const std::string& path = m.module.path;
   if (m.status == ModuleStatus::Stopped) {
     ++counts_.stopped;
+    records_.push_back({m.module.device, path, "stopped", "", {}});
     return path + ": stopped\n";
   }
   if (m.status == ModuleStatus::Failed) {
     ++counts_.failed;
+    records_.push_back({m.module.device, path, "failed", "", {m.text}});
     return path + ": failed: " + m.text + "\n";
   }
   const std::string name = BackupFileName(device, m.module.slot, variant_);
@@ -110,8 +113,10 @@ std::string HistoryBackup::ModuleLines(const PlantDevice& device, const ModuleOu
       read.ok() && text.size() <= kMaxBackupFileSize ? Parse(text, variant_) : std::nullopt;
   if (!image) {
     ++counts_.failed;
-    return path + ": failed: " +
-           (read.ok() ? file + " holds no whole configuration" : FileErrorText(read, file)) + "\n";
+    const std::string why =
+        read.ok() ? file + " holds no whole configuration" : FileErrorText(read, file);
+    records_.push_back({m.module.device, path, "failed", "", {why}});
+    return path + ": failed: " + why + "\n";
   }
   const auto previous = headFiles_.find(name);
   std::string state;
@@ -124,6 +129,7 @@ std::string HistoryBackup::ModuleLines(const PlantDevice& device, const ModuleOu
     const std::string blob = store_.WriteText(text, error);
     if (blob.empty()) {
       ++counts_.failed;
+      records_.push_back({m.module.device, path, "failed", "", {error}});
       return path + ": failed: " + error + "\n";
     }
     changes_.push_back({SitePath(site_, name), blob});
@@ -145,7 +151,9 @@ std::string HistoryBackup::ModuleLines(const PlantDevice& device, const ModuleOu
       }
     }
   }
-  std::string lines = path + ": " + state + ", " + ReleaseState(path, image->CfgId) + "\n";
+  const std::string release = ReleaseState(path, image->CfgId);
+  records_.push_back({m.module.device, path, state, release, comparison});
+  std::string lines = path + ": " + state + ", " + release + "\n";
   if (!comparison.empty()) {
     details += "\n" + path + "\n";
     for (const std::string& line : comparison) {
@@ -165,13 +173,18 @@ std::string HistoryBackup::DeviceLines(const DeviceOutcome& d) {
     const bool stopped = d.status == DeviceStatus::Stopped;
     const std::string word = stopped ? "stopped" : "unreachable: " + d.error;
     std::size_t& count = stopped ? counts_.stopped : counts_.unreachable;
+    const std::string state = stopped ? "stopped" : "unreachable";
+    const std::vector<std::string> why =
+        stopped ? std::vector<std::string>{} : std::vector<std::string>{d.error};
     if (known == known_.end()) {
       ++count;
+      records_.push_back({d.index, devicePath, state, "", why});
       return devicePath + ": " + word + "\n";
     }
     std::string lines;
     for (const int slot : known->second) {
       ++count;
+      records_.push_back({d.index, PlantModulePath(device, slot), state, "", why});
       lines += PlantModulePath(device, slot) + ": " + word + "\n";
     }
     return lines;
@@ -183,6 +196,11 @@ std::string HistoryBackup::DeviceLines(const DeviceOutcome& d) {
   for (const int slot :
        MissingSlots(device, d, known != known_.end() ? known->second : std::set<int>{})) {
     ++counts_.missing;
+    records_.push_back({d.index,
+                        PlantModulePath(device, slot),
+                        "missing",
+                        "",
+                        {"no " + ModuleName(variant_) + " in the slot"}});
     lines +=
         PlantModulePath(device, slot) + ": missing: no " + ModuleName(variant_) + " in the slot\n";
   }
@@ -198,6 +216,14 @@ void HistoryBackup::DeviceDone(const DeviceOutcome& outcome) {
     pending_.erase(pending_.begin());
     ++nextToPrint_;
   }
+}
+
+std::vector<HistoryBackup::ModuleRecord> HistoryBackup::Records() const {
+  std::vector<ModuleRecord> records = records_;
+  std::stable_sort(
+      records.begin(), records.end(),
+      [](const ModuleRecord& a, const ModuleRecord& b) { return a.device < b.device; });
+  return records;
 }
 
 void HistoryBackup::FlushRest() {

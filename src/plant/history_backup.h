@@ -55,6 +55,18 @@ class HistoryBackup {
               std::string& id, std::string& error);
 
   const RunCounts& counts() const { return counts_; }
+  // Each module (or device without a known module) as the run saw it, in
+  // list order: its state (same, changed, new, missing, unreachable,
+  // failed, stopped), its release state when it was read, and its
+  // comparison lines (or why it could not be read).
+  struct ModuleRecord {
+    std::size_t device = 0;
+    std::string path;
+    std::string state;
+    std::string release;
+    std::vector<std::string> lines;
+  };
+  std::vector<ModuleRecord> Records() const;
   // Summary line, for the commit and the terminal.
   std::string Summary() const { return RunSummary(counts_); }
 
@@ -77,6 +89,7 @@ class HistoryBackup {
   std::map<std::size_t, std::string> pending_;  // lines waiting for an earlier device
   std::size_t nextToPrint_ = 0;
   RunCounts counts_;
+  std::vector<ModuleRecord> records_;
 };
 
 }  // namespace krn
