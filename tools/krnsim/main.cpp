@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
       "and a KRN-735 monitor or scanner module",
       "krnsim"};  // not argv[0], which on Windows is the whole path
   app.footer(kFooter);
+  app.set_version_flag("--version", KRN_VERSION);
   std::string variant = "monitor";
   std::string listen = "127.0.0.1:44818";
   int slot = 3;
