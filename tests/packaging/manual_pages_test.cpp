@@ -4,6 +4,8 @@
 // command names and options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,10 +71,35 @@ TEST_F(ManualPages, EachProgramsPageTellsEveryCommand) {
 }
 #endif
 
+// Every page the package carries, the desktop programs' too, reads without
+// a warning from man.
+TEST_F(ManualPages, EveryPageRendersCleanly) {
+  std::vector<std::string> pages;
+  for (const char* section : {"man/man1", "man/man5"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(test::SharePath(section)))
+      pages.push_back(entry.path().filename().string());
+  }
+  std::sort(pages.begin(), pages.end());
+  std::vector<std::string> expected = {"krn735-plant.conf.5.gz"};
+#ifdef KRN_HAVE_MANPAGES
+  for (const char* program : kPrograms) expected.push_back(std::string(program) + ".1.gz");
+#endif
+#ifdef KRN_HAVE_DESKTOP_PAGES
+  expected.insert(expected.end(), {"lookwell.1.gz", "pacewell.1.gz"});
+#endif
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pages, expected);
+  for (const std::string& page : pages) {
+    const char* section = page.find(".5.") != std::string::npos ? "man/man5/" : "man/man1/";
+    const test::ProgramRun run = Render(test::SharePath(section + page));
+    EXPECT_EQ(run.exitCode, 0) << page << run.err;
+    EXPECT_EQ(run.err, "") << page;
+    EXPECT_NE(run.out.find("NAME\n"), std::string::npos) << page;
+  }
+}
+
 TEST_F(ManualPages, RunConfigurationPageTellsEveryKey) {
   const test::ProgramRun run = Render(test::SharePath("man/man5/krn735-plant.conf.5.gz"));
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
   for (const char* key :
        {"kind", "devices", "history", "site", "jobs", "on-change", "on-failure", "on-stale",
         "stale-after", "remind-after", "alert-timeout", "dashboard", "push", "push-key"}) {
