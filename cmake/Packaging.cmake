@@ -21,10 +21,12 @@ set(CPACK_PACKAGE_CONTACT "Brightmoor <support@brightmoor.example>")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Lookwell and Pacewell: configurators for the KRN-735 monitor and scanner modules")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Desktop configurators (lookwell, pacewell) for the ControlLogix modules that bridge a\n\
-KRN-735 serial rack I/O network, their command-line companions (lookwell-cli,\n\
-pacewell-cli) and krnsim, a simulated ControlLogix chassis for tests and training.")
+    "Desktop configurators (lookwell, pacewell) for the ControlLogix modules that\n\
+bridge a KRN-735 serial rack I/O network, their command-line companions\n\
+(lookwell-cli, pacewell-cli), krnsim, a simulated ControlLogix chassis for\n\
+tests and training, and scheduled plant runs (systemd units krn735-plant@).")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The Qt and C++ runtime dependencies, found from the installed programs.

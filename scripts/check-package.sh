@@ -13,8 +13,7 @@ rm -f build/krn735-configurators_*.deb
 deb=$(ls build/krn735-configurators_*.deb)
 echo "package: $deb"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\): /  \1: /p'
-# Running as root is what this machine does; lintian only says so.
-lintian --fail-on error --display-info --suppress-tags running-as-root "$deb" || {
+lintian --fail-on error --display-info "$deb" || {
   echo "lintian found errors in $deb" >&2
   exit 1
 }
