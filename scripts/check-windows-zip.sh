@@ -28,6 +28,7 @@ for f in lookwell-cli.exe pacewell-cli.exe krnsim.exe; do
 done
 [ -f "$bin/../README.txt" ] || { echo "$zip: no README.txt"; exit 1; }
 fail() { echo "zip check: $*"; exit 1; }
+grep -q 'schtasks /create' "$bin/../README.txt" || fail "README.txt does not tell how to schedule the nightly runs"
 desktop=""
 if [ -f build-windows/bin/lookwell.exe ]; then
   desktop=" and the desktop programs"

@@ -23,7 +23,7 @@ const ModuleVariant& MonitorVariant() {
       .heardPollMs = 300,
       .checksumInvalidText = "Lookwell Invalid, CheckSum Invalid",
       .autoScanTimeoutTitle = "KRN Monitor AutoScan",
-      .fileVersion = "1.0.6",
+      .fileVersion = KRN_VERSION,  // the project's version in CMake: 1.0.6
       .comments = "KRN-735 Serial I/O Monitor Configuration Utility",
   };
   return v;
@@ -50,7 +50,7 @@ const ModuleVariant& ScannerVariant() {
       .heardPollMs = 100,
       .checksumInvalidText = "Fernhall Invalid, CheckSum Invalid",
       .autoScanTimeoutTitle = "KRN Master AutoScan",
-      .fileVersion = "1.0.5",
+      .fileVersion = "1.0.5",  // Pacewell's own version data, behind Lookwell's
       .comments = "KRN-735 Serial I/O Scanner Configuration Utility",
   };
   return v;

@@ -105,6 +105,7 @@ std::optional<int> ParseKrnsimOptions(int argc, const char* const* argv, KrnsimO
       "and a KRN-735 monitor or scanner module",
       "krnsim"};  // not argv[0], which on Windows is the whole path
   app.footer(kFooter);
+  app.set_version_flag("--version", KRN_VERSION);
   app.add_option("--variant", o.variant,
                  "Module in the slot: monitor (CLX-KRN735-MON, 1021) or "
                  "scanner (CLX-KRN735-MAS, 1020)")
