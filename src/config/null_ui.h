@@ -1,8 +1,9 @@
 // The user interface of code that runs with nobody at the screen (the
 // simulator building a module's configuration, benchmarks, fuzzers, corpus
-// tools): every message box gets one chosen answer, the path dialog one
-// chosen path, and the last text shown is kept for whoever wants to say why
-// something was refused.
+// tools, plant runs): every message box gets one chosen answer (a box with
+// only OK gets OK, the one button it has), the path dialog one chosen path,
+// and the last text shown is kept for whoever wants to say why something was
+// refused.
 #pragma once
 
 #include <optional>
@@ -20,9 +21,9 @@ class NullUi : public UserInterface {
       : answer_(answer), path_(std::move(path)) {}
 
   MsgResult Show(const UserMessage& message) override {
-    lastText_ = message.text;
+    if (!message.text.empty()) lastText_ = message.text;
     ++shown_;
-    return answer_;
+    return message.buttons == MsgButtons::Ok ? MsgResult::Ok : answer_;
   }
   void BeginBusy() override {}
   void EndBusy() override {}
@@ -30,7 +31,7 @@ class NullUi : public UserInterface {
 
   void SetPath(std::optional<std::string> path) { path_ = std::move(path); }
 
-  // The text of the last message box; empty while none was shown.
+  // The text of the last message box that had one; empty while none was shown.
   const std::string& LastText() const { return lastText_; }
   // How many message boxes were shown.
   int Shown() const { return shown_; }

@@ -138,7 +138,7 @@ std::string IoListHtml(const HistoryStore& store, const DashboardModule& m, int6
   IoReportOptions options;
   options.fileName = m.file;
   options.date = DashboardTime(time);
-  const auto slot = ParseBackupName(m.file, *m.variant);
+  const auto slot = ParseBackupFileName(m.file, *m.variant);
   if (slot) options.moduleSlot = static_cast<unsigned>(slot->slot);
   return IoReportHtml(BuildIoReport(*image, *m.variant, options));
 }
@@ -173,7 +173,7 @@ std::vector<RunEntry> RunEntries(const HistoryStore& store, const DashboardRun& 
     }
     const ModuleVariant* variant = nullptr;
     for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()})
-      if (ParseBackupName(name, *v)) variant = v;
+      if (ParseBackupFileName(name, *v)) variant = v;
     if (variant == nullptr) continue;
     e.title = PathOfBackupName(name, *variant).value_or(name);
     if (const auto m = modules.find(c.path); m != modules.end()) {

@@ -101,7 +101,7 @@ bool SplitPath(const std::string& path, std::string& site, std::string& name) {
 
 const ModuleVariant* VariantOfFile(const std::string& name) {
   for (const ModuleVariant* v : {&MonitorVariant(), &ScannerVariant()})
-    if (ParseBackupName(name, *v)) return v;
+    if (ParseBackupFileName(name, *v)) return v;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "config/null_ui.h"
 #include "link/enip/link_codes.h"
 #include "link/enip_dtl.h"
 #include "link/forwarding_dtl.h"
@@ -69,25 +70,6 @@ class DeviceDtl : public ForwardingDtl {
  private:
   const std::atomic<bool>* stop_;
   int& requests_;
-};
-
-// What the module link shows while one module is read: nothing on a screen;
-// the last text is kept as the reason of a failure.
-class ModuleReadUi : public UserInterface {
- public:
-  explicit ModuleReadUi(std::string path) : path_(std::move(path)) {}
-  MsgResult Show(const UserMessage& message) override {
-    if (!message.text.empty()) lastText_ = message.text;
-    return message.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return path_; }
-  const std::string& lastText() const { return lastText_; }
-
- private:
-  std::string path_;
-  std::string lastText_;
 };
 
 class PlantRun {
@@ -217,7 +199,8 @@ class PlantRun {
       return;
     }
     if (!task_.BeforeRead(outcome)) return;
-    ModuleReadUi ui(outcome.module.path);
+    // Nobody at the screen: the last text is kept as the reason of a failure.
+    NullUi ui(MsgResult::Cancel, outcome.module.path);
     ConfigImage image;
     ModuleReadOutcome read;
     {
@@ -234,7 +217,7 @@ class PlantRun {
     } else {
       outcome.status = ModuleStatus::Failed;
       outcome.text =
-          ui.lastText().empty() ? "The module could not be read" : OneLine(ui.lastText());
+          ui.LastText().empty() ? "The module could not be read" : OneLine(ui.LastText());
     }
   }
 

@@ -4,7 +4,7 @@
 
 #include "config/configfile.h"
 #include "config/document.h"
-#include "config/user_interface.h"
+#include "config/null_ui.h"
 #include "util/platform/utf8_paths.h"
 
 namespace krn {
@@ -12,19 +12,6 @@ namespace krn {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Keeps the reason the document shows while a backup file is read.
-class ReasonUi : public UserInterface {
- public:
-  MsgResult Show(const UserMessage& message) override {
-    if (!message.text.empty()) reason = message.text;
-    return MsgResult::Cancel;
-  }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  std::optional<std::string> ChooseModulePath() override { return std::nullopt; }
-  std::string reason;
-};
 
 // A message of the document (which may take several lines) as one line.
 std::string OneLineText(const std::string& text) {
@@ -62,12 +49,12 @@ std::string FolderBackups::Describe(const std::string& name) const {
 }
 
 BackupRead FolderBackups::Read(const std::string& name) const {
-  ReasonUi ui;
+  NullUi ui;  // keeps the reason the document shows while the file is read
   ConfigDocument backup(variant_, ui);
   backup.tellWhereReadingStopped = false;
   BackupRead read;
   if (!backup.OpenConfiguration(Describe(name))) {
-    read.reason = OneLineText(ui.reason);
+    read.reason = OneLineText(ui.LastText());
     return read;
   }
   if (!backup.LastReadFindings().empty()) {
@@ -75,7 +62,7 @@ BackupRead FolderBackups::Read(const std::string& name) const {
     return read;
   }
   if (backup.LastFormatError()) {
-    read.reason = OneLineText(ui.reason);
+    read.reason = OneLineText(ui.LastText());
     return read;
   }
   read.image = backup.Image();
