@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "link/module_path.h"
 #include "shell/command_ids.h"
 #include "shell/help_system.h"
 
@@ -14,7 +15,7 @@ namespace krn::shell {
 
 namespace {
 
-constexpr int kMaxChassisSlot = 16;
+constexpr int kMaxChassisSlot = ModulePath::kLastSlot;
 
 }  // namespace
 

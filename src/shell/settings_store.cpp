@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include "link/module_path.h"
 #include "link/path_text.h"
 
 namespace krn::shell {
@@ -15,7 +16,7 @@ constexpr const char* kIoListSection = "I/O List";
 constexpr const char* kPathDialogSection = "RSWho";
 constexpr const char* kLastModulePathValue = "LastModulePath";
 constexpr const char* kBrowseDevicesValue = "EnetDevices";
-constexpr int kLastChassisSlot = 16;
+constexpr int kLastChassisSlot = ModulePath::kLastSlot;
 
 int ReadInt(const QSettings& s, const char* key, int fallback) {
   bool ok = false;

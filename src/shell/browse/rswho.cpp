@@ -9,12 +9,15 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "link/module_path.h"
+
 namespace krn {
 
 namespace {
 
-const QString kEnetDriver = QStringLiteral("ENET");
-const QString kSimDevice = QStringLiteral("SIM\\local");
+const QString kEnetDriver = QString::fromLatin1(ModulePath::kEnetDriver);
+const QString kSimDevice = QString::fromStdString(
+    ModulePath::Device(ModulePath::kSimDriver, ModulePath::kSimAddress).Text());
 
 }  // namespace
 

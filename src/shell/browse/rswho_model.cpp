@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/enip_dtl.h"
+#include "link/module_path.h"
 #include "shell/background_thread.h"
 #include "shell/window_thread_gate.h"
 
@@ -16,8 +17,8 @@ namespace krn {
 
 namespace {
 
-const QString kEnetDriver = QStringLiteral("ENET");
-const QString kSimDriver = QStringLiteral("SIM");
+const QString kEnetDriver = QString::fromLatin1(ModulePath::kEnetDriver);
+const QString kSimDriver = QString::fromLatin1(ModulePath::kSimDriver);
 // The SIM driver's one device: the chassis built into the program.
 const QString kSimAddress = QStringLiteral("local");
 constexpr int kSlotCount = kBrowseLastSlot + 1;

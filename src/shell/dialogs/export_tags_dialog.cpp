@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "link/module_path.h"
 #include "shell/command_ids.h"
 #include "shell/help_system.h"
 
@@ -17,8 +18,8 @@ namespace krn {
 
 namespace {
 
-constexpr int kWidthUnits = 237;      // dialog units, a quarter of a character each
-constexpr int kLastChassisSlot = 16;  // the largest ControlLogix chassis
+constexpr int kWidthUnits = 237;  // dialog units, a quarter of a character each
+constexpr int kLastChassisSlot = ModulePath::kLastSlot;  // the largest ControlLogix chassis
 
 }  // namespace
 
