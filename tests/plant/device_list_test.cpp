@@ -15,6 +15,56 @@ std::vector<std::string> Errors(const std::string& text) {
   return errors;
 }
 
+TEST(DeviceListTest, EachLineIsADeviceOrRefusedWithWhatToWrite) {
+  struct Accepted {
+    const char* line;
+    const char* host;
+    uint16_t port;
+    bool portGiven;
+    std::vector<int> slots;
+  };
+  const Accepted accepted[] = {
+      {"10.1.4.20", "10.1.4.20", 44818, false, {}},
+      {"10.1.4.20:2222", "10.1.4.20", 2222, true, {}},
+      {"  plc-north.site  # line 4", "plc-north.site", 44818, false, {}},
+      {"[2001:db8::1]:2222 3", "2001:db8::1", 2222, true, {3}},
+      {"::1", "::1", 44818, false, {}},
+  };
+  for (const Accepted& a : accepted) {
+    SCOPED_TRACE(a.line);
+    std::vector<PlantDevice> devices;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseDeviceList(std::string("# plant\n\n") + a.line + "\n", devices, errors));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].at.host, a.host);
+    EXPECT_EQ(devices[0].at.port, a.port);
+    EXPECT_EQ(devices[0].portGiven, a.portGiven);
+    EXPECT_EQ(devices[0].slots, a.slots);
+    EXPECT_EQ(devices[0].line, 3);
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"10.1.4.20:0",
+       "\"10.1.4.20:0\" is not a device address (host or host:port, port 1 to 65535)"},
+      {"10.1.4.20:65536",
+       "\"10.1.4.20:65536\" is not a device address (host or host:port, port 1 to 65535)"},
+      {"ENET\\10.1.4.20",
+       "\"ENET\\10.1.4.20\" is not a device address (host or host:port, port 1 to 65535)"},
+      {"[1::2::3]:1",
+       "\"[1::2::3]:1\" is not a device address (host or host:port, port 1 to 65535)"},
+      {"010.1.4.20",
+       "\"010.1.4.20\" is not a plain IPv4 address: write four decimal numbers 0 to 255 without "
+       "leading zeros, such as 10.1.4.20"},
+      {"10.1.4.20 3,x", "\"x\" is not a slot number 0 to 16 (write slots as 3,4)"},
+  };
+  for (const auto& [line, why] : refused) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Errors(std::string("# plant\n") + line + "\n"),
+              std::vector<std::string>{"line 2: " + std::string(why)});
+  }
+  // Nothing to read is no error: the command says the list names no device.
+  EXPECT_TRUE(Errors("# only a comment\n\n").empty());
+}
+
 TEST(DeviceListTest, RefusesNumericFormsOtherThanFourPlainDecimals) {
   const char* const forms[] = {"127.000.001.001", "0x7f.0.1.1", "0177.0.1.1",  "127.1",
                                "2130706689",      "127.0.1.1.", "127.0.1.256", "0x7f000101:2222"};
