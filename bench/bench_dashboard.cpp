@@ -19,11 +19,11 @@
 
 #include "config/configfile.h"
 #include "config/image.h"
-#include "plant/plant_backup.h"
 #include "measured_run.h"
 #include "plant/dashboard_html.h"
 #include "plant/history_store.h"
 #include "plant/history_text.h"
+#include "plant/plant_backup.h"
 #include "support/file_text.h"
 
 namespace {

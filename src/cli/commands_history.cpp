@@ -19,7 +19,6 @@
 #include "cli/backup_history_hook.h"
 #include "cli/cli_files.h"
 #include "cli/history_run_hook.h"
-#include "plant/plant_backup.h"
 #include "plant/history_backup.h"
 #include "plant/history_log.h"
 #include "plant/history_release.h"

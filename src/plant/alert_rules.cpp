@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "plant/plant_backup.h"
 #include "plant/history_text.h"
+#include "plant/plant_backup.h"
 #include "util/number_text.h"
 
 namespace krn {
