@@ -241,6 +241,8 @@ TEST_F(PlantRunTest, AFailedPushOrDashboardMakesTheExitAtLeast3AndIsToldOnce) {
   const std::string config = Config("line.conf", devices,
                                     AlertKeys() + "push = " + dir.Path("nowhere.git") +
                                         "\ndashboard = " + dir.Path("www") + "\n");
+  // A real folder where the dashboard's link belongs is never replaced.
+  fs::create_directory(dir.Path("www"));
   ProgramRun run = Lookwell({"plant-run", config});
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_NE(run.err.find("The push of " + history + " to " + dir.Path("nowhere.git") +
@@ -258,6 +260,17 @@ TEST_F(PlantRunTest, AFailedPushOrDashboardMakesTheExitAtLeast3AndIsToldOnce) {
   run = Lookwell({"plant-run", config});
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+TEST_F(PlantRunTest, TheDashboardShowsTheRunItFollows) {
+  StartPlant(1);
+  const std::string config = Config("line.conf", DeviceList("devices.txt", {1}),
+                                    "dashboard = " + dir.Path("www") + "\n");
+  const ProgramRun run = Lookwell({"plant-run", config});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir.Path("www")));
+  const std::string overview = FileText(dir.Path("www") + "/index.html");
+  EXPECT_NE(overview.find("Backplane"), std::string::npos) << overview.substr(0, 2000);
 }
 
 TEST_F(PlantRunTest, TwoSitesPushToOneBareRepositoryInTurnsAndAtTheSameMoment) {
