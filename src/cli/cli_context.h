@@ -25,6 +25,7 @@ enum ExitCode {
   kExitDiffer = 1,      // a comparison found differences (or changes since the last run)
   kExitUsage = 2,       // a usage error
   kExitUnreadable = 3,  // a file or a module could not be read, so nothing was compared
+  kExitNotMade = 3,     // the dashboard or the push to the central copy could not be made
 };
 
 // Messages go to stderr; questions are answered by `assumeYes`, else asked

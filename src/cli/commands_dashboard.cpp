@@ -13,8 +13,6 @@ namespace krn::cli {
 
 namespace {
 
-constexpr int kExitNotMade = 3;
-
 struct DashboardArgs {
   std::string history;
   std::string site;

@@ -36,7 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kExitUnreadable = 3;
 // A run started while another writes the history (the other companion's
 // run from the same timer, a backup by hand) waits this long for it.
 constexpr double kLockWaitSeconds = 600;
@@ -151,7 +150,7 @@ class PlantRun {
         runErrors["dashboard"] = why;
       }
     }
-    if (!runErrors.empty()) ctx.exitCode = std::max(ctx.exitCode, kExitUnreadable);
+    if (!runErrors.empty()) ctx.exitCode = std::max<int>(ctx.exitCode, kExitNotMade);
     Alerts(ctx, backup, id, readBefore, runErrors);
   }
 
