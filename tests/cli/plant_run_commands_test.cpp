@@ -264,8 +264,8 @@ TEST_F(PlantRunTest, AFailedPushOrDashboardMakesTheExitAtLeast3AndIsToldOnce) {
 
 TEST_F(PlantRunTest, TheDashboardShowsTheRunItFollows) {
   StartPlant(1);
-  const std::string config = Config("line.conf", DeviceList("devices.txt", {1}),
-                                    "dashboard = " + dir.Path("www") + "\n");
+  const std::string config =
+      Config("line.conf", DeviceList("devices.txt", {1}), "dashboard = " + dir.Path("www") + "\n");
   const ProgramRun run = Lookwell({"plant-run", config});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::is_symlink(dir.Path("www")));
