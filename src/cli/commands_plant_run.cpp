@@ -140,9 +140,12 @@ class PlantRun {
     if (!config_.dashboard.empty()) {
       const DashboardOutcome dashboard = WriteDashboard(config_.history, config_.dashboard);
       if (dashboard.ok) {
-        Log("dashboard: " + config_.dashboard + ": " + std::to_string(dashboard.modules) +
-            " modules, " + std::to_string(dashboard.pagesWritten) + " pages written, " +
-            std::to_string(dashboard.pagesKept) + " kept");
+        // The line the dashboard command prints.
+        Log("dashboard: " + std::to_string(dashboard.modules) +
+            (dashboard.modules == 1 ? " module; " : " modules; ") +
+            std::to_string(dashboard.pagesWritten) +
+            (dashboard.pagesWritten == 1 ? " page written, " : " pages written, ") +
+            std::to_string(dashboard.pagesKept) + " kept; " + config_.dashboard);
       } else {
         const std::string why =
             "The dashboard " + config_.dashboard + " was not updated: " + dashboard.error;
