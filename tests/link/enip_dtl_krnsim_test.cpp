@@ -204,6 +204,10 @@ TEST(EnipDtlKrnsim, StoppedSimulatorRefuses) {
   const uint16_t port = sim.Port();
   sim.Stop();
   Call c = s.Send(0x01, kIdentityPath);
+  // Wine's server closes a killed program's sockets a moment after its
+  // end: a request may still go out on the old connection and see it close
+  // (it is never sent twice). The one after is refused.
+  if (c.reply.status == kLinkConnectionLost) c = s.Send(0x01, kIdentityPath);
   EXPECT_EQ(c.reply.status, kLinkRefused);
   EXPECT_EQ(s.dtl.ErrorText(c.reply.status),
             "127.0.0.1:" + std::to_string(port) +
