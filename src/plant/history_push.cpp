@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "plant/git_ptr.h"
 #include "util/platform/utf8_paths.h"
 
 namespace krn {
@@ -25,21 +26,7 @@ constexpr const char* kTrackingRef = "refs/remotes/push/main";
 constexpr int kMaxAttempts = 6;
 constexpr int kMaxCredentialTries = 3;
 
-template <typename T, void (*Free)(T*)>
-struct GitFree {
-  void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)>
-using GitPtr = std::unique_ptr<T, GitFree<T, Free>>;
-using Repository = GitPtr<git_repository, git_repository_free>;
-using Remote = GitPtr<git_remote, git_remote_free>;
-using CommitPtr = GitPtr<git_commit, git_commit_free>;
-using Tree = GitPtr<git_tree, git_tree_free>;
-using TreeEntry = GitPtr<git_tree_entry, git_tree_entry_free>;
-using Diff = GitPtr<git_diff, git_diff_free>;
-using Index = GitPtr<git_index, git_index_free>;
-using Reference = GitPtr<git_reference, git_reference_free>;
-using Revwalk = GitPtr<git_revwalk, git_revwalk_free>;
+using namespace krn::git;  // Repository, Tree, ...: libgit2 objects that free themselves
 
 std::string LastGitError() {
   const git_error* e = git_error_last();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "plant/git_ptr.h"
 #include "plant/history_text.h"
 #include "util/format.h"
 #include "util/platform/file_lock.h"
@@ -34,23 +35,7 @@ std::string GitError(const std::string& what) {
   return what + ": " + (e != nullptr && e->message != nullptr ? e->message : "unknown error");
 }
 
-template <typename T, void (*Free)(T*)>
-struct GitFree {
-  void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)>
-using GitPtr = std::unique_ptr<T, GitFree<T, Free>>;
-
-using Repository = GitPtr<git_repository, git_repository_free>;
-using CommitPtr = GitPtr<git_commit, git_commit_free>;
-using Tree = GitPtr<git_tree, git_tree_free>;
-using TreeEntry = GitPtr<git_tree_entry, git_tree_entry_free>;
-using Blob = GitPtr<git_blob, git_blob_free>;
-using Index = GitPtr<git_index, git_index_free>;
-using Signature = GitPtr<git_signature, git_signature_free>;
-using Revwalk = GitPtr<git_revwalk, git_revwalk_free>;
-using Object = GitPtr<git_object, git_object_free>;
-using Diff = GitPtr<git_diff, git_diff_free>;
+using namespace krn::git;  // Repository, Tree, ...: libgit2 objects that free themselves
 
 std::string Hex(const git_oid& oid) {
   char text[GIT_OID_HEXSZ + 1];
