@@ -15,9 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Each .exe carries the C++ runtime and winpthread inside, so it runs on a
-# Windows machine without MinGW's DLLs beside it.
+# Each .exe and the PDF renderer's .dll carry the C++ runtime and
+# winpthread inside, so they run on a Windows machine without MinGW's DLLs
+# beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # gtest_discover_tests and ctest run the test programs through Wine.
 find_program(KRN_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

@@ -101,21 +101,23 @@ TEST_F(ModuleCommandsTest, PacewellDownloadsToAndUploadsFromKrnsimExe) {
   ASSERT_TRUE(sim.Start()) << sim.error();
   const ModuleVariant& variant = ScannerVariant();
   const QString modulePath = Q(sim.Path(4));
+  // Windows' own file dialog cannot be scripted; Qt's is, and asks the same.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
   Start(variant);
   OpenConfiguration(QStringLiteral("line4.pcw"), DemoConfiguration(variant, true, true));
 
-  // Download: the path chosen in the browser by the device's address, then
-  // the prompt.
+  // Download: the prompt, then the path chosen in the browser by the
+  // device's address.
+  script.Press(QMessageBox::Ok);
   script.On<CPathSelectDlg>(
       [&](CPathSelectDlg* d) { ChooseModule(d, Q(sim.Address()), modulePath, false); });
-  script.Press(QMessageBox::Ok);
   Run(kCmdDownloadConfig);
   ASSERT_EQ(TakeMessages().size(), 1u);
   EXPECT_EQ(PathPane(), modulePath);
   const ConfigImage downloaded = Image();
 
-  // New File forgets the configuration and the path; Upload asks for it.
-  script.Press(QMessageBox::No);  // save changes?
+  // New File (nothing to save: the download changed nothing) forgets the
+  // configuration and the path; Upload asks for it.
   Run(kCmdFileNew);
   TakeMessages();
   EXPECT_EQ(Image().NumRacks, 0u);
