@@ -11,6 +11,8 @@ set -eu
 cd "$(dirname "$0")/.."
 WINE=${1:-wine64}
 root=$(pwd)
+# A zip of an earlier version would be checked in place of this one.
+rm -f build-windows/krn735-tools-*-win64.zip
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/krn735-tools-*-win64.zip)
 work=$(mktemp -d "${TMPDIR:-/tmp}/krn-zip.XXXXXX")
@@ -40,7 +42,7 @@ if [ -f build-windows/bin/lookwell.exe ]; then
   # Qt is inside the programs: only Windows' own DLLs are imported.
   for f in lookwell.exe pacewell.exe krn-io-list-pdf.dll; do
     foreign=$(x86_64-w64-mingw32-objdump -p "$bin/$f" | sed -n 's/^[[:space:]]*DLL Name: //p' |
-      grep -viE '^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|winspool\.drv|winmm|ws2_32|imm32|dwmapi|uxtheme|version|netapi32|userenv|mpr|shlwapi|uuid|d3d9|d3d11|dxgi|dwrite|setupapi|wtsapi32|authz|msvcrt|api-ms-win-[a-z0-9-]*)\.dll$|winspool\.drv$' || true)
+      grep -viE '^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|winspool\.drv|winmm|ws2_32|imm32|dwmapi|uxtheme|version|netapi32|userenv|mpr|shlwapi|shcore|uuid|d3d9|d3d11|dxgi|dwrite|setupapi|wtsapi32|authz|msvcrt|api-ms-win-[a-z0-9-]*)\.dll$|winspool\.drv$' || true)
     [ -z "$foreign" ] || fail "$f needs DLLs the zip does not hold: $foreign"
   done
 fi
