@@ -7,6 +7,8 @@
 // and, when Chromium is there, how long the overview takes to load in it.
 //
 //   bench_dashboard [--browser 0]
+//   bench_dashboard --history-only DIR   (writes the history into DIR and
+//                                         stops, for timing the command alone)
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,10 +160,13 @@ void Browse(const TempDir& dir, const std::string& site) {
 
 int main(int argc, char** argv) {
   bool browser = true;
-  for (int i = 1; i + 1 < argc; i += 2)
+  std::string historyOnly;
+  for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--browser") browser = std::atoi(argv[i + 1]) != 0;
+    if (std::string(argv[i]) == "--history-only") historyOnly = argv[i + 1];
+  }
   TempDir dir;
-  const std::string history = dir.Path("history");
+  const std::string history = historyOnly.empty() ? dir.Path("history") : historyOnly;
   const std::string site = dir.Path("www/plant");
   fs::create_directories(dir.Path("www"));
   LongHistory h;
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
               kSites * kModulesPerSite, kSites, kRuns,
               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
               static_cast<double>(FolderBytes(history + "/.git")) / 1e6);
+  if (!historyOnly.empty()) return 0;
   const std::vector<std::string> args = {"dashboard", "--history", history, "-o", site};
   Report("first generation (goal <= 5 s)", RunMeasured("lookwell-cli", args, dir), site);
   Report("again, nothing new", RunMeasured("lookwell-cli", args, dir), site);
