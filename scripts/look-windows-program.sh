@@ -36,7 +36,11 @@ esac
 scripts/apt-install-missing.sh xvfb openbox xdotool imagemagick
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX=${WINEPREFIX:-$(mktemp -d "${TMPDIR:-/tmp}/krn-wine.XXXXXX")}
+own_prefix=""
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/krn-wine.XXXXXX")
+  own_prefix=$WINEPREFIX
+fi
 export WINEPREFIX
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -47,6 +51,8 @@ finish() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -f "$WINEPREFIX.display"
+  [ -n "$own_prefix" ] && rm -rf "$own_prefix"
+  return 0
 }
 trap finish EXIT
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WINEPREFIX.display" 2>/dev/null &
