@@ -14,12 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include "cli/backup_history_hook.h"
 #include "cli/cli_files.h"
 #include "cli/history_run_hook.h"
 #include "plant/history_backup.h"
+#include "plant/history_backups.h"
 #include "plant/history_log.h"
 #include "plant/history_release.h"
 #include "plant/history_store.h"
@@ -316,50 +316,6 @@ void HistoryCommand(CliContext& ctx, const HistoryArgs& a) {
   }
   ctx.exitCode = kExitOk;
 }
-
-// --- verify --devices --against a history ----------------------------------
-
-// The files of the history's last run; a mutex keeps the workers' reads of
-// the one repository apart.
-class HistoryBackups : public BackupSource {
- public:
-  HistoryBackups(std::unique_ptr<HistoryStore> store, std::string head, std::string site,
-                 const ModuleVariant& variant)
-      : store_(std::move(store)),
-        head_(std::move(head)),
-        site_(std::move(site)),
-        variant_(variant) {
-    files_ = store_->Files(head_, site_);
-  }
-  std::vector<std::string> Names() const override {
-    std::vector<std::string> names;
-    for (const auto& [name, blob] : files_) names.push_back(name);
-    return names;
-  }
-  bool Has(const std::string& name) const override { return files_.count(name) > 0; }
-  BackupRead Read(const std::string& name) const override {
-    return ReadBackupText(Text(name), variant_);
-  }
-  std::string Describe(const std::string& name) const override {
-    return store_->dir() + ": " + SitePath(site_, name);
-  }
-
- private:
-  // The backup's text as `backup` saved it; nullopt when it cannot be read.
-  std::optional<std::string> Text(const std::string& name) const {
-    const auto it = files_.find(name);
-    if (it == files_.end()) return std::nullopt;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return store_->BlobText(it->second);
-  }
-
-  std::unique_ptr<HistoryStore> store_;
-  std::string head_;
-  std::string site_;
-  const ModuleVariant& variant_;
-  std::map<std::string, std::string> files_;
-  mutable std::mutex mutex_;
-};
 
 }  // namespace
 
