@@ -84,6 +84,7 @@ struct Callbacks {
   int credentialTries = 0;
   std::string refused;    // why the remote refused the branch
   std::string hostError;  // why the host was not trusted
+  std::string keyError;   // why the server did not let us in
   bool late = false;
 
   bool Late() {
@@ -103,6 +104,14 @@ int Credentials(git_credential** out, const char* url, const char* userFromUrl,
                                                                   : "";
   if ((allowed & GIT_CREDENTIAL_SSH_KEY) != 0) {
     const std::string& key = cb->request->key;
+    // Asked again: the server did not take what was offered last time.
+    if (cb->credentialTries > 1)
+      cb->keyError = "the server did not accept " +
+                     (key.empty() ? std::string("the SSH agent's keys") : "the key " + key) +
+                     " for the user " + user + ": add " +
+                     (key.empty() ? std::string("the agent's public key") : key + ".pub") +
+                     " to that user's ~/.ssh/authorized_keys on the server, or name the key it "
+                     "takes in push-key";
     if (key.empty()) return git_credential_ssh_key_from_agent(out, user.c_str());
     const std::string pub = key + ".pub";
     std::error_code ec;
@@ -412,12 +421,14 @@ PushOutcome PushHistory(const PushRequest& request) {
     outcome.attempts = attempt;
     cb.refused.clear();
     cb.hostError.clear();
+    cb.keyError.clear();
     cb.credentialTries = 0;
     git_push_options push;
     git_push_options_init(&push, GIT_PUSH_OPTIONS_VERSION);
     push.callbacks = RemoteCallbacks(cb);
     const int rc = git_remote_push(rm, &refspecs, &push);
     if (!cb.hostError.empty()) return fail(cb.hostError);
+    if (rc != 0 && !cb.keyError.empty()) return fail(cb.keyError);
     if (cb.Late())
       return fail("it did not finish within " + std::to_string(request.deadline.count()) +
                   " s (the next run pushes again)");
