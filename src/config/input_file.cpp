@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "util/platform/file_descriptor.h"
@@ -48,10 +49,15 @@ FileStatus InputFile::OpenStandardInput() {
 
 FileStatus ReadHead(int fd, std::string& out, std::size_t limit) {
   const std::size_t want = limit + 1;
-  out.resize(want);
+  // Grown as the data comes: a limit of megabytes costs nothing for the
+  // small files most reads are.
+  constexpr std::size_t kChunk = 64 * 1024;
+  out.clear();
   std::size_t have = 0;
   while (have < want) {
-    const std::ptrdiff_t n = platform::ReadSome(fd, out.data() + have, want - have);
+    const std::size_t room = std::min(kChunk, want - have);
+    out.resize(have + room);
+    const std::ptrdiff_t n = platform::ReadSome(fd, out.data() + have, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
