@@ -21,6 +21,13 @@
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 
+// Leaks inside libgit2's ssh transport are suppressed by the call they come
+// from (tests/lsan-third-party.supp); Debian's libraries keep no frame
+// pointers, so only the slow unwinder finds that call.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace krn {
 namespace {
 
