@@ -19,7 +19,9 @@ std::vector<std::string> HistoryBackups::Names() const {
   return names;
 }
 
-bool HistoryBackups::Has(const std::string& name) const { return files_.count(name) > 0; }
+bool HistoryBackups::Has(const std::string& name) const {
+  return files_.count(name) > 0;
+}
 
 BackupRead HistoryBackups::Read(const std::string& name) const {
   std::optional<std::string> text;

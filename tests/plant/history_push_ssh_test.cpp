@@ -25,7 +25,9 @@
 // from (tests/lsan-third-party.supp); Debian's libraries keep no frame
 // pointers, so only the slow unwinder finds that call.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
 #endif
 
 namespace krn {
@@ -66,9 +68,8 @@ class SshServer {
     for (int attempt = 0; attempt < 5; ++attempt) {
       port_ = FreePort();
       const std::string config = dir_.Write(
-          "sshd_config", "ListenAddress 127.0.0.1:" + std::to_string(port_) +
-                             "\nHostKey " + dir_.Path("host_key") + "\nAuthorizedKeysFile " +
-                             authorizedKeys +
+          "sshd_config", "ListenAddress 127.0.0.1:" + std::to_string(port_) + "\nHostKey " +
+                             dir_.Path("host_key") + "\nAuthorizedKeysFile " + authorizedKeys +
                              "\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
                              "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
                              "PidFile none\nLogLevel VERBOSE\n");
