@@ -5,10 +5,7 @@
 // changed key and a key the server does not take are refused with what to
 // do, and the central branch stays where it was. Needs root (sshd's
 // privilege separation) and openssh-server; skipped otherwise.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +15,7 @@
 
 #include "plant/history_push.h"
 #include "support/file_text.h"
+#include "support/free_port.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 
@@ -39,21 +37,6 @@ using test::RunProgram;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 
-// A port nobody listens on now (sshd takes no port 0).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
 class SshServer {
  public:
   explicit SshServer(const test::TempDir& dir) : dir_(dir) {}
@@ -66,7 +49,7 @@ class SshServer {
       return false;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = FreePort();
+      port_ = test::FreeLoopbackPort();  // sshd takes no port 0
       const std::string config = dir_.Write(
           "sshd_config", "ListenAddress 127.0.0.1:" + std::to_string(port_) + "\nHostKey " +
                              dir_.Path("host_key") + "\nAuthorizedKeysFile " + authorizedKeys +
@@ -86,7 +69,7 @@ class SshServer {
     return false;
   }
 
-  int port() const { return port_; }
+  std::uint16_t port() const { return port_; }
   std::string HostKeyLine() const {
     const std::string pub = test::FileText(dir_.Path("host_key.pub"));
     return pub.substr(0, pub.find(' ', pub.find(' ') + 1));
@@ -118,7 +101,7 @@ class SshServer {
 
   const test::TempDir& dir_;
   test::ChildProcess process_;
-  int port_ = 0;
+  std::uint16_t port_ = 0;
 };
 
 class SshPushTest : public ::testing::Test {
