@@ -13,9 +13,8 @@
 # changes /var/cache/krn735); the sources and the build tree sit beside it,
 # never in the checkout. A prefix that is complete (it holds the stamp this
 # script writes last) is left as it is and the script does nothing. It
-# compiles about 1,000 files (some 45 minutes of processor time, so half an
-# hour or more on two idle cores, hours on a busy machine); .ci/run never
-# starts it.
+# compiles about 1,070 files (from nothing on two cores: 35 minutes, 58 of
+# processor time; hours on a busy machine); .ci/run never starts it.
 #
 # Static, not shared: each program stays one .exe that carries Qt, as the
 # command-line programs carry their C++ runtime, so the zip has no Qt DLLs or
