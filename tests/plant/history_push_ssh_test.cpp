@@ -110,7 +110,11 @@ class SshPushTest : public ::testing::Test {
     if (::geteuid() != 0 || ::access(kSshd, X_OK) != 0)
       GTEST_SKIP() << "needs root and " << kSshd << " (openssh-server)";
     // sshd's privilege separation folder, which its package's service makes.
-    fs::create_directories("/run/sshd");
+    // sshd refuses it when others may write there, whatever the umask.
+    if (fs::create_directories("/run/sshd"))
+      fs::permissions("/run/sshd", fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
     ASSERT_EQ(Keygen("client"), 0);
     ASSERT_EQ(Keygen("stranger"), 0);
     authorized = dir.Write("authorized_keys", test::FileText(dir.Path("client.pub")));
