@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using krn::bench::FolderBytes;
 using krn::bench::Measured;
 using krn::bench::RunMeasured;
 using krn::test::TempDir;
@@ -39,15 +40,6 @@ constexpr int kSites = 16;
 constexpr int kModulesPerSite = 256;
 constexpr int kRuns = 1000;
 constexpr int64_t kFirstRunTime = 1777593600;  // 2026-05-01, UTC
-
-std::uintmax_t FolderBytes(const std::string& dir) {
-  std::uintmax_t bytes = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
-  return bytes;
-}
 
 class LongHistory {
  public:

@@ -30,27 +30,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using krn::bench::FolderBytes;
 using krn::bench::Measured;
+using krn::bench::Median;
 using krn::bench::RunMeasured;
 using krn::test::KrnsimProcess;
 using krn::test::TempDir;
 
 constexpr int kJobs = 32;
 constexpr int kLatencyMs = 5;
-
-std::uintmax_t FolderBytes(const std::string& dir) {
-  std::uintmax_t bytes = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
-  return bytes;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void RunPlant(int chassis, int runs) {
   KrnsimProcess sim({"--chassis", std::to_string(chassis), "--variant", "both", "--latency",

@@ -19,17 +19,13 @@
 namespace {
 
 using krn::bench::Measured;
+using krn::bench::Median;
 using krn::bench::RunMeasured;
 using krn::test::KrnsimProcess;
 using krn::test::TempDir;
 
 constexpr int kJobs = 32;
 constexpr int kLatencyMs = 5;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void RunPlant(int chassis, int runs, bool dashboard) {
   KrnsimProcess sim({"--chassis", std::to_string(chassis), "--variant", "both", "--latency",

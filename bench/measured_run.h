@@ -1,7 +1,7 @@
 // Runs a program of the build as a whole process for the benchmarks: stdin
 // from /dev/null, stdout thrown away, stderr kept; the wall time and the
 // peak memory (maximum resident set) from the kernel's accounting of the
-// finished child.
+// finished child. With the figures' helpers: a median, a folder's size.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +9,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,23 @@ struct Measured {
   double cpuSeconds = 0;  // user and system, which a loaded machine does not stretch
   std::string err;
 };
+
+// The middle value of several runs' figures (the upper one of an even count).
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The bytes of the regular files under `dir`.
+inline std::uintmax_t FolderBytes(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+  return bytes;
+}
 
 inline std::string ReadWhole(const std::string& path) {
   std::string text;

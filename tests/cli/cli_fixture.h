@@ -12,6 +12,7 @@
 #include "config/configfile.h"
 #include "config/image.h"
 #include "config/module_variant.h"
+#include "support/config_builder.h"
 #include "support/file_text.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
@@ -42,6 +43,15 @@ class CliTest : public ::testing::Test {
     return img;
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir.Path(name)); }
+  // The monitor at `modulePath` gets the sample configuration named `name`
+  // (any text: it is no part of a file name): a change the next backup sees.
+  void DownloadNamedSample(const std::string& modulePath, const std::string& name) {
+    ConfigImage image = SampleImage(MonitorVariant());
+    StoreModuleName(image, name);
+    UpdateCfgId(image);
+    const std::string file = Save("change.lkw", image);
+    ASSERT_EQ(Lookwell({"download", "--path", modulePath, file, "--yes"}).exitCode, 0);
+  }
 
   TempDir dir;
 };

@@ -74,13 +74,7 @@ class DashboardTest : public CliTest {
     ASSERT_LE(run.exitCode, 1) << run.err;
   }
 
-  void Change(int n, const std::string& name) {
-    ConfigImage image = SampleImage(MonitorVariant());
-    StoreModuleName(image, name);
-    UpdateCfgId(image);
-    const std::string file = Save("change.lkw", image);
-    ASSERT_EQ(Lookwell({"download", "--path", ModulePath(n), file, "--yes"}).exitCode, 0);
-  }
+  void Change(int n, const std::string& name) { DownloadNamedSample(ModulePath(n), name); }
 
   ProgramRun Dashboard(const ModuleVariant& v = MonitorVariant()) {
     return Run(v, {"dashboard", "--history", history, "-o", site});

@@ -76,13 +76,7 @@ class HistoryCommandsTest : public CliTest {
   }
 
   // Chassis n's monitor gets a configuration named `name`.
-  void Change(int n, const std::string& name) {
-    ConfigImage image = SampleImage(MonitorVariant());
-    StoreModuleName(image, name);
-    UpdateCfgId(image);
-    const std::string file = Save(name + ".lkw", image);
-    ASSERT_EQ(Lookwell({"download", "--path", ModulePath(n), file, "--yes"}).exitCode, 0);
-  }
+  void Change(int n, const std::string& name) { DownloadNamedSample(ModulePath(n), name); }
 
   ProgramRun Git(const std::vector<std::string>& args, const std::string& repo = {}) {
     std::vector<std::string> all = {"-C", repo.empty() ? history : repo};

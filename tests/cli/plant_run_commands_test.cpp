@@ -73,13 +73,7 @@ class PlantRunTest : public CliTest {
     for (const int n : chassis) text += Address(n) + "\n";
     return dir.Write(name, text);
   }
-  void Change(int n, const std::string& name) {
-    ConfigImage image = SampleImage(MonitorVariant());
-    StoreModuleName(image, name);
-    UpdateCfgId(image);
-    const std::string file = Save(name + ".lkw", image);
-    ASSERT_EQ(Lookwell({"download", "--path", ModulePath(n), file, "--yes"}).exitCode, 0);
-  }
+  void Change(int n, const std::string& name) { DownloadNamedSample(ModulePath(n), name); }
   std::string Config(const std::string& name, const std::string& devices, const std::string& more) {
     return dir.Write(name, "# a line of the plant\nkind = monitor\ndevices = " + devices +
                                "\nhistory = " + history + "\n" + more);
