@@ -50,12 +50,25 @@ class KrnsimProcess {
       program = "/bin/sh";
     }
     // Its diagnostics go to the test's log.
-    if (!process_.Start(program, args, ChildProcess::Stderr::kInherited))
-      return Failed(process_.error());
-    const bool ok = ReadPort(process_.OutFd());
-    process_.CloseOut();
-    if (!ok) Stop();
-    return ok;
+    for (int attempt = 1;; ++attempt) {
+      if (!process_.Start(program, args, ChildProcess::Stderr::kInherited))
+        return Failed(process_.error());
+      const bool ok = ReadPort(process_.OutFd());
+      process_.CloseOut();
+      if (ok) return true;
+      Stop();
+#ifdef _WIN32
+      // Wine may end a program before it ran (process_start_win32.h); one
+      // that was still running when given up on was ended with 137 above.
+      if (attempt < kStartAttempts && process_.Wait() == kDllInitFailed) {
+        NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt);
+        continue;
+      }
+#else
+      (void)attempt;
+#endif
+      return false;
+    }
   }
 
   // SIGTERM, then SIGKILL when it has not ended within 5 s (on Windows at once).

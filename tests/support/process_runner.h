@@ -159,12 +159,10 @@ struct ProgramRun {
   std::string rawOut;  // stdout byte for byte
 };
 
-// Runs `program` of the build to its end and returns what it wrote. A
-// program still running after `limit` is killed, and `err` says so, so that
-// a program waiting for an answer fails the test instead of hanging it.
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             std::chrono::milliseconds limit = std::chrono::seconds(60),
-                             const std::string& stdinPath = kNullDevice) {
+// One run of `program` to its end (RunProgram below).
+inline ProgramRun RunProgramOnce(const std::string& program, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(60),
+                                 const std::string& stdinPath = kNullDevice) {
   ProgramRun run;
   ChildProcess child;
   if (!child.Start(program, args, ChildProcess::Stderr::kCaptured, stdinPath)) {
@@ -205,6 +203,25 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   run.err = WithoutCarriageReturns(run.err);
 #endif
   return run;
+}
+
+// Runs `program` of the build to its end and returns what it wrote. A
+// program still running after `limit` is killed, and `err` says so, so that
+// a program waiting for an answer fails the test instead of hanging it.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             std::chrono::milliseconds limit = std::chrono::seconds(60),
+                             const std::string& stdinPath = kNullDevice) {
+#ifdef _WIN32
+  // Wine may end a program before it ran (process_start_win32.h).
+  for (int attempt = 1;; ++attempt) {
+    ProgramRun run = RunProgramOnce(program, args, limit, stdinPath);
+    if (attempt == kStartAttempts || !EndedBeforeItsProgramRan(run.exitCode, run.out, run.err))
+      return run;
+    NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt);
+  }
+#else
+  return RunProgramOnce(program, args, limit, stdinPath);
+#endif
 }
 
 }  // namespace krn::test
