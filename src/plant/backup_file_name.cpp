@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "link/module_path.h"
 #include "link/path_text.h"
 #include "util/number_text.h"
 
@@ -10,7 +11,6 @@ namespace krn {
 
 namespace {
 
-constexpr const char* kEnetDriver = "ENET";
 constexpr std::string_view kSlotMark = "-slot";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -52,7 +52,7 @@ std::optional<BackupName> ParseBackupFileName(const std::string& name,
 
 std::optional<std::string> BackupNameOfPath(const std::string& path, const ModuleVariant& variant) {
   const auto parts = ParsePathText(path);
-  if (!parts || parts->driver != kEnetDriver || !parts->slot) return std::nullopt;
+  if (!parts || parts->driver != ModulePath::kEnetDriver || !parts->slot) return std::nullopt;
   std::vector<PlantDevice> devices;
   std::vector<std::string> errors;
   // An address only: a device line's slot list is no part of a path.
@@ -71,7 +71,7 @@ std::optional<std::string> PathOfBackupName(const std::string& name, const Modul
     if (!ParseUnsigned(port, 65535)) return std::nullopt;
     address = address.substr(0, underscore) + ":" + port;
   }
-  return ModulePathText(kEnetDriver, address, parsed->slot);
+  return ModulePathText(std::string(ModulePath::kEnetDriver), address, parsed->slot);
 }
 
 }  // namespace krn
