@@ -36,7 +36,12 @@ if(CMAKE_CROSSCOMPILING)
     file(STRINGS ${version_file} version_line REGEX "set\\(PACKAGE_VERSION \"")
     string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" KRN_QT_HOST_VERSION "${version_line}")
   endif()
-  set(KRN_QT_WINDOWS_PREFIX /var/cache/krn735/qt-mingw-${KRN_QT_HOST_VERSION}
+  # KRN_QT_WINDOWS_ROOT moves it, as it moves the script's build.
+  set(qt_root /var/cache/krn735)
+  if(NOT "$ENV{KRN_QT_WINDOWS_ROOT}" STREQUAL "")
+    set(qt_root $ENV{KRN_QT_WINDOWS_ROOT})
+  endif()
+  set(KRN_QT_WINDOWS_PREFIX ${qt_root}/qt-mingw-${KRN_QT_HOST_VERSION}
       CACHE PATH "Qt for Windows, as scripts/build-qt-windows.sh builds it")
   set(qt_complete FALSE)
   if(KRN_QT_HOST_VERSION AND EXISTS ${KRN_QT_WINDOWS_PREFIX}/krn735-complete)
