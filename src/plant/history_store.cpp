@@ -26,7 +26,14 @@ constexpr const char* kBranch = "main";
 // fsync'ed (objects, the index, the branch).
 void InitLibrary(bool fsync) {
   static std::once_flag once;
-  std::call_once(once, [] { git_libgit2_init(); });
+  std::call_once(once, [] {
+    git_libgit2_init();
+    // A site's folder is a tree of a few hundred entries, larger than
+    // libgit2 caches by default (4 KiB); the runs of other sites leave it
+    // unchanged, so walking the runs would read and inflate it again each
+    // time.
+    git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, std::size_t{1} << 20);
+  });
   if (fsync) git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
 }
 
