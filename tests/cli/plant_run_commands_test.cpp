@@ -321,6 +321,14 @@ TEST_F(PlantRunTest, TwoSitesPushToOneBareRepositoryInTurnsAndAtTheSameMoment) {
     EXPECT_EQ(Git({"merge-base", "--is-ancestor", head.substr(0, 40), "main"}, central).exitCode, 0)
         << site;
   }
+  // The central repository's dashboard shows every site's modules.
+  const ProgramRun dashboard = Lookwell({"dashboard", "--history", central, "-o", dir.Path("www")});
+  ASSERT_EQ(dashboard.exitCode, 0) << dashboard.err;
+  const std::string overview = FileText(dir.Path("www") + "/index.html");
+  for (const char* site : sites)
+    EXPECT_NE(overview.find(std::string(">") + site + "<"), std::string::npos) << site;
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_NE(overview.find(ModulePath(n)), std::string::npos) << ModulePath(n);
 }
 
 }  // namespace
