@@ -331,5 +331,37 @@ TEST_F(PlantRunTest, TwoSitesPushToOneBareRepositoryInTurnsAndAtTheSameMoment) {
     EXPECT_NE(overview.find(ModulePath(n)), std::string::npos) << ModulePath(n);
 }
 
+// Two histories that both call themselves "north" write the same files: once
+// the module changed, the second one's run cannot go on top of the first's
+// without overwriting the first's copy of it.
+TEST_F(PlantRunTest, APushThatWouldOverwriteAnotherHistorysFilesIsRefusedAndKeepsTheLocalRuns) {
+  StartPlant(1);
+  const std::string central = dir.Path("central.git");
+  ASSERT_EQ(RunProgram("git", {"init", "-q", "--bare", "-b", "main", central}).exitCode, 0);
+  const std::string devices = DeviceList("devices.txt", {1});
+  std::string configs[2];
+  for (int i = 0; i < 2; ++i) {
+    history = dir.Path("history-" + std::to_string(i));
+    configs[i] = Config("line" + std::to_string(i) + ".conf", devices,
+                        "site = north\npush = " + central + "\n");
+  }
+  ASSERT_EQ(Lookwell({"plant-run", configs[0]}).exitCode, 0);
+  const std::string centralHead = Git({"rev-parse", "main"}, central).out;
+  Change(1, "Other");
+
+  const ProgramRun second = Lookwell({"plant-run", configs[1]});
+  EXPECT_EQ(second.exitCode, 3) << second.err;
+  EXPECT_NE(second.err.find("and on the central copy too (is another site writing this folder?)"),
+            std::string::npos)
+      << second.err;
+  EXPECT_NE(second.err.find("The local history is kept as it is; nothing was pushed."),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(Git({"rev-parse", "main"}, central).out, centralHead);
+  const std::string local = dir.Path("history-1");
+  EXPECT_EQ(Git({"rev-list", "--count", "main"}, local).out, "1\n");
+  EXPECT_EQ(Git({"status", "--porcelain"}, local).out, "");
+}
+
 }  // namespace
 }  // namespace krn::test
