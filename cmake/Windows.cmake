@@ -59,6 +59,8 @@ if(CMAKE_CROSSCOMPILING)
                         "configure with -DKRN_GUI=OFF")
   endif()
   if(KRN_GUI)
+    # The programs' icon resources (src/variants/program_icon.rc.in).
+    enable_language(RC)
     # Qt's tools (moc, rcc, uic) are the build machine's, of the same version.
     set(QT_HOST_PATH /usr)
     set(QT_HOST_PATH_CMAKE_DIR ${KRN_QT_HOST_CMAKE_DIR})

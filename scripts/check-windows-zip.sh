@@ -45,6 +45,10 @@ if [ -f build-windows/bin/lookwell.exe ]; then
       grep -viE '^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|winspool\.drv|winmm|ws2_32|imm32|dwmapi|uxtheme|version|netapi32|userenv|mpr|shlwapi|shcore|uuid|d3d9|d3d11|dxgi|dwrite|setupapi|wtsapi32|authz|msvcrt|api-ms-win-[a-z0-9-]*)\.dll$|winspool\.drv$' || true)
     [ -z "$foreign" ] || fail "$f needs DLLs the zip does not hold: $foreign"
   done
+  # Each program carries its icon for Explorer and shortcuts (resources).
+  for f in lookwell.exe pacewell.exe; do
+    x86_64-w64-mingw32-objdump -h "$bin/$f" | grep -q ' \.rsrc ' || fail "$f carries no icon resource"
+  done
 fi
 cd "$work/elsewhere"
 # A program's stdout without the CR of its CR LF lines; its exit status.
