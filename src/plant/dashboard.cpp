@@ -48,8 +48,7 @@ std::vector<std::string> Comparison(const ConfigImage& a, const ConfigImage& b,
 
 class Generation {
  public:
-  Generation(const HistoryStore& store, DashboardSite& site, DashboardOutcome& outcome)
-      : store_(store), site_(site), outcome_(outcome) {
+  Generation(DashboardSite& site, DashboardOutcome& outcome) : site_(site), outcome_(outcome) {
     if (const auto text = site_.OldText(kKeysName, kMaxKeysSize)) {
       for (std::size_t at = 0; at < text->size();) {
         std::size_t end = text->find('\n', at);
@@ -84,7 +83,6 @@ class Generation {
   bool Finish(std::string& error) { return site_.Write(kKeysName, keys_, error); }
 
  private:
-  const HistoryStore& store_;
   DashboardSite& site_;
   DashboardOutcome& outcome_;
   std::map<std::string, std::string> oldKeys_;  // page -> hash
@@ -215,7 +213,7 @@ DashboardOutcome WriteDashboard(const std::string& historyDir, const std::string
     outcome.error = error;
     return outcome;
   }
-  Generation pages(*store, site, outcome);
+  Generation pages(site, outcome);
   std::map<std::string, const DashboardModule*> byRepositoryPath;
   for (const DashboardModule& m : data.modules) byRepositoryPath[SitePath(m.site, m.file)] = &m;
 

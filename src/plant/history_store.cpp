@@ -493,7 +493,8 @@ bool HistoryStore::ChangedFiles(const std::string& commit, const std::string& pa
     error = "Run " + (now ? parent : commit).substr(0, 10) + " of " + dir_ + " cannot be read";
     return false;
   }
-  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  git_diff_options options;
+  git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
   git_diff* d = nullptr;
   if (git_diff_tree_to_tree(&d, impl_->repo.get(), before.get(), now.get(), &options) != 0) {
     error = GitError("The runs of " + dir_ + " cannot be compared");

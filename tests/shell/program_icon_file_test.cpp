@@ -1,21 +1,23 @@
 // The Windows icon files: each size the program draws, as a PNG behind an
 // icon directory Windows can read, and the files the Windows build puts
 // into the programs are what the drawing code makes today.
+#include "shell/program_icon_file.h"
+
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include "config/module_variant.h"
 #include "shell/icons.h"
-#include "shell/program_icon_file.h"
 #include "util/byte_order.h"
 
 namespace krn::shell::test {
 namespace {
 
 TEST(ProgramIconFile, HoldsEverySizeAsDrawnAndTheShippedFilesAreCurrent) {
-  const std::pair<const char*, const ModuleVariant*> programs[] = {
-      {"lookwell", &MonitorVariant()}, {"pacewell", &ScannerVariant()}};
+  const std::pair<const char*, const ModuleVariant*> programs[] = {{"lookwell", &MonitorVariant()},
+                                                                   {"pacewell", &ScannerVariant()}};
   for (const auto& [program, variant] : programs) {
     SCOPED_TRACE(program);
     const QByteArray file = ProgramIconFile(*variant);
