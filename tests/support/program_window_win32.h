@@ -30,26 +30,16 @@ class ProgramWindow {
   ~ProgramWindow() { End(); }
 
   bool Start(const std::string& program, const std::vector<std::string>& args) {
-    std::string commandLine = QuotedArgument(ProgramPath(program));
-    for (const std::string& arg : args) commandLine += " " + QuotedArgument(arg);
-    std::wstring wide = platform::WideFromUtf8(commandLine);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessForTest(wide, FALSE, startup, info)) {
-      error_ =
-          "cannot start " + commandLine + ": Windows error " + std::to_string(::GetLastError());
-      return false;
-    }
-    ::CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    id_ = info.dwProcessId;
-    return true;
+    program_ = program;
+    args_ = args;
+    attempt_ = 1;
+    return StartOnce();
   }
 
   // The title of the program's first visible top-level window with a
   // title, waited for up to `timeout`; empty when none came, or the program
-  // ended first.
+  // ended first. A program that Wine's loader ended before it ran
+  // (process_start_win32.h) is started again.
   std::wstring WaitForTitle(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -59,7 +49,15 @@ class ProgramWindow {
         ::GetWindowTextW(window_, title, 256);
         return title;
       }
-      if (::WaitForSingleObject(process_, 100) != WAIT_TIMEOUT) break;
+      if (::WaitForSingleObject(process_, 100) == WAIT_TIMEOUT) continue;
+      DWORD code = 0;
+      if (attempt_ >= kStartAttempts || !::GetExitCodeProcess(process_, &code) ||
+          static_cast<int>(code) != kDllInitFailed)
+        break;
+      NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt_++);
+      ::CloseHandle(process_);
+      process_ = nullptr;
+      if (!StartOnce()) break;
     }
     return {};
   }
@@ -83,6 +81,24 @@ class ProgramWindow {
   const std::string& error() const { return error_; }
 
  private:
+  bool StartOnce() {
+    std::string commandLine = QuotedArgument(ProgramPath(program_));
+    for (const std::string& arg : args_) commandLine += " " + QuotedArgument(arg);
+    std::wstring wide = platform::WideFromUtf8(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessForTest(wide, FALSE, startup, info)) {
+      error_ =
+          "cannot start " + commandLine + ": Windows error " + std::to_string(::GetLastError());
+      return false;
+    }
+    ::CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+    return true;
+  }
+
   struct Search {
     DWORD id;
     HWND found;
@@ -115,6 +131,9 @@ class ProgramWindow {
     process_ = nullptr;
   }
 
+  std::string program_;
+  std::vector<std::string> args_;
+  int attempt_ = 1;
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
   HWND window_ = nullptr;
