@@ -61,7 +61,7 @@ class KrnsimProcess {
       // Wine may end a program before it ran (process_start_win32.h); one
       // that was still running when given up on was ended with 137 above.
       if (attempt < kStartAttempts && process_.Wait() == kDllInitFailed) {
-        NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt);
+        NoteDllInitRetry(attempt);
         continue;
       }
 #else

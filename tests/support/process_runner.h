@@ -217,7 +217,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     ProgramRun run = RunProgramOnce(program, args, limit, stdinPath);
     if (attempt == kStartAttempts || !EndedBeforeItsProgramRan(run.exitCode, run.out, run.err))
       return run;
-    NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt);
+    NoteDllInitRetry(attempt);
   }
 #else
   return RunProgramOnce(program, args, limit, stdinPath);

@@ -42,6 +42,11 @@ inline void NoteStartRetry(const char* what, int attempt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
 }
 
+// The same for a program that ended with kDllInitFailed before it ran.
+inline void NoteDllInitRetry(int attempt) {
+  NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt);
+}
+
 inline BOOL CreateProcessForTest(std::wstring& commandLine, BOOL inheritHandles,
                                  STARTUPINFOW& startup, PROCESS_INFORMATION& info) {
   for (int attempt = 1;; ++attempt) {

@@ -54,7 +54,7 @@ class ProgramWindow {
       if (attempt_ >= kStartAttempts || !::GetExitCodeProcess(process_, &code) ||
           static_cast<int>(code) != kDllInitFailed)
         break;
-      NoteStartRetry("its DLLs' set-up failed, 0xC0000142", attempt_++);
+      NoteDllInitRetry(attempt_++);
       ::CloseHandle(process_);
       process_ = nullptr;
       if (!StartOnce()) break;
